@@ -1,0 +1,80 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+struct SensorLink;
+
+// The walking state: the user's settings, the calibration maxima, the step
+// total and every value derived from the sensor samples. Main thread only.
+//
+// Sensor positions index `load` and `loadMax`: 0-3 are the left group, 4-7
+// the right group; even positions the front group, odd ones the back group.
+// Loads are in device units; "normalized" loads (load / loadMax * 5) exist
+// only inside updateLocomotion.
+struct WalkState {
+  static constexpr int kSensorCount = 8;
+  static constexpr int kDeltaWindow = 31;
+  static constexpr int kFrontBackWindow = 9;
+  static constexpr int kLateralWindow = 17;
+
+  // Settings (stored in the settings file).
+  std::int32_t comID = 0;
+  std::int32_t autoCalibration = 0;  // 1: zero capture when idle and growth of the maxima
+  float walkFThreshold = 0.0f;       // motionLevel above this counts as walking; 0 to 1
+  float thresholdFL = 0.0f;          // degrees: straight ahead / forward-left boundary
+  float thresholdFR = 0.0f;          // degrees: straight ahead / forward-right boundary
+  float thresholdL = 0.0f;           // degrees: below this the heading is backward (left)
+  float thresholdR = 0.0f;           // degrees: above this the heading is backward (right)
+  float walkSpeedFB = 0.0f;          // 0 to 1, passed on in the telemetry record
+  float walkSpeedLR = 0.0f;          // 0 to 1, passed on in the telemetry record
+  float rotationSpeed = 0.0f;        // 0 to 1, scales the emulated mouse turn
+  std::int32_t appMode = 0;          // 0: VR (telemetry only), 1: desktop (key emulation)
+  std::int32_t moveMode = 0;         // 0: forward and side-step, 1: forward and turn
+  std::int32_t moveFrontKeyCode = 0;  // Windows virtual-key codes
+  std::int32_t moveBackKeyCode = 0;
+  std::int32_t moveLeftKeyCode = 0;
+  std::int32_t moveRightKeyCode = 0;
+  std::array<float, kSensorCount> loadMax{};  // calibrated maximum per position
+
+  // Derived from the samples.
+  std::array<float, kSensorCount> load{};  // zero-corrected, clipped at 0
+  std::int32_t walking = 0;
+  std::int32_t numStep = 0;  // stored in the settings file too
+  bool leftArmed = false;
+  bool rightArmed = false;
+  float leftAverage = 0.0f;  // mean normalized load of positions 0-3
+  float prevLeftAverage = 0.0f;
+  float leftChange = 0.0f;
+  float rightAverage = 0.0f;  // mean normalized load of positions 4-7
+  float prevRightAverage = 0.0f;
+  float rightChange = 0.0f;
+  float motionLevel = 0.0f;
+  // Sliding windows: entry 0 is the latest call's value, then earlier
+  // device frames, newest first.
+  std::array<float, kDeltaWindow> leftDeltaHistory{};
+  float leftDeltaMean = 0.0f;
+  std::array<float, kDeltaWindow> rightDeltaHistory{};
+  float rightDeltaMean = 0.0f;
+  std::array<float, kFrontBackWindow> frontBackHistory{};
+  float frontBackMean = 0.0f;
+  std::array<float, kLateralWindow> lateralHistory{};
+  float lateralMean = 0.0f;
+  float headingX = 0.0f;      // lateral component, equals lateralMean
+  float headingY = 0.0f;      // forward component, equals frontBackMean
+  float headingAngle = 0.0f;  // degrees: 0 ahead, negative left, +-180 back
+  float lastFrameCounter = 0.0f;
+
+  // Derives the walking state from the link's current sample. Runs on every
+  // processing pass; the per-frame work (walking decision, step counting,
+  // window shifts) runs only when the device frame counter moved by exactly 1.
+  void updateLocomotion(SensorLink& link);
+};
+
+// The process-wide instance, created with every field zero on first use and
+// never freed.
+WalkState& getWalkState();
+
+// Device field that feeds each sensor position.
+inline constexpr std::array<int, WalkState::kSensorCount> kDeviceFieldOfPosition = {7, 6, 4, 5,
+                                                                                     3, 2, 0, 1};

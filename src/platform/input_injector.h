@@ -1,0 +1,34 @@
+#pragma once
+
+#include <cstdint>
+
+// Synthetic keyboard and mouse input, sent to whatever program has the focus.
+// Flag values are those of the Windows input records, on every backend.
+struct KeyInput {
+  std::uint16_t virtualKey = 0;  // Windows virtual-key code
+  std::uint16_t scanCode = 0;
+  std::uint32_t flags = 0;
+};
+
+struct MouseInput {
+  std::int32_t dx = 0;  // relative motion in pixels, positive to the right
+  std::int32_t dy = 0;
+  std::uint32_t flags = 0;
+};
+
+inline constexpr std::uint32_t kKeyEventKeyUp = 0x0002;
+inline constexpr std::uint32_t kKeyEventUnicode = 0x0004;
+inline constexpr std::uint32_t kMouseEventMove = 0x0001;
+inline constexpr std::uint32_t kMouseEventLeftDown = 0x0002;
+inline constexpr std::uint32_t kMouseEventLeftUp = 0x0004;
+
+class InputInjector {
+ public:
+  virtual ~InputInjector() = default;
+
+  // Hardware scan code of a virtual key on the current keyboard layout; 0 if none.
+  virtual std::uint16_t scanCodeOf(std::uint16_t virtualKey) = 0;
+  // Each event goes out on its own, in call order.
+  virtual void sendKey(const KeyInput& input) = 0;
+  virtual void sendMouse(const MouseInput& input) = 0;
+};

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+
+struct SensorLink;
+
+// Turns the device's byte stream into numbers, one byte at a time, and stores
+// each number into the link the moment its token ends. Frames look like
+// "!r0,r1,r2,r3,r4,r5,r6,r7,counter\r\n"; the parser is a tokenizer with a
+// field index, so any byte sequence has a defined effect:
+//  - "!" ends the token and forces the next stored value into field 0;
+//  - ",", CR and LF end the token; an empty token stores nothing;
+//  - every other byte is part of the token, converted as atof would.
+// Nothing is allocated: the token buffer is fixed.
+class FrameParser {
+ public:
+  static constexpr int kFieldsPerFrame = 9;
+  // Bytes a token can hold; longer runs keep their start and drop the rest.
+  static constexpr std::size_t kMaxTokenLength = 32266;
+
+  explicit FrameParser(SensorLink& link) : link_(link) {}
+
+  void feed(unsigned char byte);
+
+  int fieldIndex() const { return fieldIndex_; }
+
+ private:
+  void endToken(bool resync);
+
+  SensorLink& link_;
+  std::array<char, kMaxTokenLength + 1> token_{};
+  std::size_t tokenLength_ = 0;
+  int fieldIndex_ = 0;
+};

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+
+// The raw-sample record shared by the serial reader thread and the main
+// thread. The reader thread stores each value as soon as its token ends; the
+// main thread reads them at any moment. Every shared field is a single 32-bit
+// value accessed whole (relaxed atomics), so a reader sees the old or the new
+// value of each field, and one pass may combine fields of two frames.
+struct SensorLink {
+  static constexpr int kFieldCount = 8;  // device fields 0 to 7 carry readings
+
+  // 1 once the serial port is open; never returns to 0.
+  std::atomic<std::uint8_t> connected{0};
+  // Port number of the last open attempt; -1 before any.
+  std::int32_t portNumber = -1;
+  // Last value received in device fields 0 to 7, in device units.
+  std::array<std::atomic<float>, kFieldCount> rawValue{};
+  // Last value received in device field 8: the device's running frame number.
+  std::atomic<float> frameCounter{0.0f};
+  // Tare of each raw value, in device-field order. Main thread only.
+  std::array<float, kFieldCount> zeroOffset{};
+
+  SensorLink() { reset(); }
+
+  // Back to the state before any port was opened.
+  void reset();
+
+  // While connected, copies the raw values into the zero offsets.
+  void captureZero();
+};
+
+// The process-wide instance, created on first use and never freed.
+SensorLink& getSensorLink();
