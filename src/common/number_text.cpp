@@ -10,7 +10,9 @@ char* formatFixed(double value, int decimals, char* out, char* end) {
   return result.ec == std::errc{} ? result.ptr : nullptr;
 }
 
-double parseDecimal(const char* text) { return std::strtod(text, nullptr); }
+double parseDecimal(const char* text) {
+  return std::strtod(text, nullptr);
+}
 
 std::int32_t parseInteger(const char* text) {
   const char* cursor = text;

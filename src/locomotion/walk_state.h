@@ -20,17 +20,17 @@ struct WalkState {
 
   // Settings (stored in the settings file).
   std::int32_t comID = 0;
-  std::int32_t autoCalibration = 0;  // 1: zero capture when idle and growth of the maxima
-  float walkFThreshold = 0.0f;       // motionLevel above this counts as walking; 0 to 1
-  float thresholdFL = 0.0f;          // degrees: straight ahead / forward-left boundary
-  float thresholdFR = 0.0f;          // degrees: straight ahead / forward-right boundary
-  float thresholdL = 0.0f;           // degrees: below this the heading is backward (left)
-  float thresholdR = 0.0f;           // degrees: above this the heading is backward (right)
-  float walkSpeedFB = 0.0f;          // 0 to 1, passed on in the telemetry record
-  float walkSpeedLR = 0.0f;          // 0 to 1, passed on in the telemetry record
-  float rotationSpeed = 0.0f;        // 0 to 1, scales the emulated mouse turn
-  std::int32_t appMode = 0;          // 0: VR (telemetry only), 1: desktop (key emulation)
-  std::int32_t moveMode = 0;         // 0: forward and side-step, 1: forward and turn
+  std::int32_t autoCalibration = 0;   // 1: zero capture when idle and growth of the maxima
+  float walkFThreshold = 0.0f;        // motionLevel above this counts as walking; 0 to 1
+  float thresholdFL = 0.0f;           // degrees: straight ahead / forward-left boundary
+  float thresholdFR = 0.0f;           // degrees: straight ahead / forward-right boundary
+  float thresholdL = 0.0f;            // degrees: below this the heading is backward (left)
+  float thresholdR = 0.0f;            // degrees: above this the heading is backward (right)
+  float walkSpeedFB = 0.0f;           // 0 to 1, passed on in the telemetry record
+  float walkSpeedLR = 0.0f;           // 0 to 1, passed on in the telemetry record
+  float rotationSpeed = 0.0f;         // 0 to 1, scales the emulated mouse turn
+  std::int32_t appMode = 0;           // 0: VR (telemetry only), 1: desktop (key emulation)
+  std::int32_t moveMode = 0;          // 0: forward and side-step, 1: forward and turn
   std::int32_t moveFrontKeyCode = 0;  // Windows virtual-key codes
   std::int32_t moveBackKeyCode = 0;
   std::int32_t moveLeftKeyCode = 0;
@@ -77,4 +77,4 @@ WalkState& getWalkState();
 
 // Device field that feeds each sensor position.
 inline constexpr std::array<int, WalkState::kSensorCount> kDeviceFieldOfPosition = {7, 6, 4, 5,
-                                                                                     3, 2, 0, 1};
+                                                                                    3, 2, 0, 1};

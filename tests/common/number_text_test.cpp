@@ -71,9 +71,9 @@ TEST(ParseDecimal, ReadsLikeAtof) {
   const struct {
     const char* text;
     double value;
-  } cases[] = {{" 7", 7.0},   {"7 8", 7.0},      {"abc", 0.0},  {"2e1", 20.0},  {"-3.5", -3.5},
-               {"+4", 4.0},   {"0x10", 16.0},    {"1.5kg", 1.5}, {"", 0.0},     {"\t-0.25", -0.25},
-               {".5", 0.5},   {"1e400", HUGE_VAL}};
+  } cases[] = {{" 7", 7.0},    {"7 8", 7.0},       {"abc", 0.0},   {"2e1", 20.0},
+               {"-3.5", -3.5}, {"+4", 4.0},        {"0x10", 16.0}, {"1.5kg", 1.5},
+               {"", 0.0},      {"\t-0.25", -0.25}, {".5", 0.5},    {"1e400", HUGE_VAL}};
   for (const auto& c : cases) {
     EXPECT_EQ(parseDecimal(c.text), c.value) << c.text;
   }

@@ -1,0 +1,142 @@
+#include "sensor/frame_parser.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <limits>
+#include <string>
+#include <string_view>
+
+#include "sensor/sensor_link.h"
+
+namespace {
+
+struct ParsedLink {
+  std::array<float, 8> raw;
+  float counter;
+};
+
+class FrameParserTest : public ::testing::Test {
+ protected:
+  void feed(std::string_view bytes) {
+    for (char byte : bytes) {
+      parser.feed(static_cast<unsigned char>(byte));
+    }
+  }
+  ParsedLink parsed() const {
+    ParsedLink result;
+    for (int i = 0; i < 8; ++i) {
+      result.raw[i] = link.rawValue[i].load();
+    }
+    result.counter = link.frameCounter.load();
+    return result;
+  }
+  void expectLink(const std::array<float, 8>& raw, float counter) const {
+    const ParsedLink now = parsed();
+    EXPECT_EQ(now.raw, raw);
+    EXPECT_EQ(now.counter, counter);
+  }
+
+  SensorLink link;
+  FrameParser parser{link};
+};
+
+TEST_F(FrameParserTest, StartsWithTheResetValues) {
+  expectLink({-1, -1, -1, -1, -1, -1, -1, -1}, 0.0f);
+  EXPECT_EQ(parser.fieldIndex(), 0);
+}
+
+TEST_F(FrameParserTest, StreamsGiveTheirValues) {
+  const struct {
+    const char* name;
+    std::string stream;
+    std::array<float, 8> raw;
+    float counter;
+    int fieldIndex;
+  } cases[] = {
+      {"one frame", "!1,2,3,4,5,6,7,8,9\r\n", {1, 2, 3, 4, 5, 6, 7, 8}, 9, 0},
+      {"second frame without mark",
+       "!1,2,3,4,5,6,7,8,9\r\n11,12,13,14,15,16,17,18,19\r\n",
+       {11, 12, 13, 14, 15, 16, 17, 18},
+       19,
+       0},
+      {"short frame keeps the rest", "!10,20,30\r\n", {10, 20, 30, -1, -1, -1, -1, -1}, 0, 3},
+      {"mark realigns after a short frame",
+       "!10,20,30\r\n!1,2,3,4,5,6,7,8,42\r\n",
+       {1, 2, 3, 4, 5, 6, 7, 8},
+       42,
+       0},
+      {"value closed by the mark goes to field 0",
+       "!1,2,3,5!",
+       {5, 2, 3, -1, -1, -1, -1, -1},
+       0,
+       0},
+      {"empty values are skipped", "1,,2,", {1, 2, -1, -1, -1, -1, -1, -1}, 0, 2},
+      {"a tenth value wraps to field 0", "!1,2,3,4,5,6,7,8,9,10,", {10, 2, 3, 4, 5, 6, 7, 8}, 9, 1},
+      {"CR or LF alone ends a value", "!1\r2\n3,", {1, 2, 3, -1, -1, -1, -1, -1}, 0, 3},
+      {"atof conversions",
+       "! 7,7 8,abc,2e1,-4.5,+3,0x10,1.5kg\r\n",
+       {7, 7, 0, 20, -4.5f, 3, 16, 1.5f},
+       0,
+       8},
+      {"a NUL byte ends the number inside its token",
+       std::string("!4\0", 3) + "7,9\r\n",
+       {4, 9, -1, -1, -1, -1, -1, -1},
+       0,
+       2},
+      {"values are rounded to single precision",
+       "!0.1,16777217,-0,1e-50\r\n",
+       {0.1f, 16777216.0f, -0.0f, 0.0f, -1, -1, -1, -1},
+       0,
+       4},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SensorLink fresh;
+    FrameParser fresh_parser(fresh);
+    for (char byte : c.stream) {
+      fresh_parser.feed(static_cast<unsigned char>(byte));
+    }
+    for (int i = 0; i < 8; ++i) {
+      EXPECT_EQ(fresh.rawValue[i].load(), c.raw[i]) << "field " << i;
+    }
+    EXPECT_EQ(fresh.frameCounter.load(), c.counter);
+    EXPECT_EQ(fresh_parser.fieldIndex(), c.fieldIndex);
+  }
+}
+
+TEST_F(FrameParserTest, StoresEachValueAsSoonAsItsTokenEnds) {
+  feed("!1,2,3,4,5,6,7,8,9\r\n!21,22");
+  expectLink({21, 2, 3, 4, 5, 6, 7, 8}, 9);
+  feed(",");
+  expectLink({21, 22, 3, 4, 5, 6, 7, 8}, 9);
+}
+
+TEST_F(FrameParserTest, OverlongTokenKeepsItsStart) {
+  std::string stream = "!5";
+  stream.append(FrameParser::kMaxTokenLength, '9');  // far beyond the buffer
+  stream += ",6\r\n";
+  feed(stream);
+  // The kept start is "5" followed by 32265 nines: far beyond float range.
+  EXPECT_EQ(parsed().raw[0], std::numeric_limits<float>::infinity());
+  EXPECT_EQ(parsed().raw[1], 6.0f);
+
+  std::string spaced = "!3";
+  spaced.append(FrameParser::kMaxTokenLength, ' ');
+  spaced += "4,7\r\n";  // the "4" lies past the buffer and is dropped
+  feed(spaced);
+  EXPECT_EQ(parsed().raw[0], 3.0f);
+  EXPECT_EQ(parsed().raw[1], 7.0f);
+}
+
+TEST_F(FrameParserTest, SurvivesArbitraryBytes) {
+  std::string garbage;
+  for (int i = 0; i < 4096; ++i) {
+    garbage += static_cast<char>((i * 131 + 7) % 256);
+  }
+  feed(garbage);
+  feed("!1,2,3,4,5,6,7,8,9\r\n");
+  expectLink({1, 2, 3, 4, 5, 6, 7, 8}, 9);
+}
+
+}  // namespace
