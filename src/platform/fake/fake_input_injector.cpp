@@ -1,0 +1,28 @@
+#include "platform/fake/fake_input_injector.h"
+
+#include <ostream>
+#include <utility>
+
+std::ostream& operator<<(std::ostream& out, const InjectedEvent& event) {
+  if (event.device == InjectedEvent::Device::kKey) {
+    return out << "key(vk=" << event.virtualKey << " scan=" << event.scanCode
+               << " flags=" << event.flags << ")";
+  }
+  return out << "mouse(dx=" << event.dx << " dy=" << event.dy << " flags=" << event.flags << ")";
+}
+
+std::uint16_t FakeInputInjector::scanCodeOf(std::uint16_t virtualKey) {
+  return scanCodeRule(virtualKey);
+}
+
+void FakeInputInjector::sendKey(const KeyInput& input) {
+  events_.push_back(InjectedEvent::key(input.virtualKey, input.scanCode, input.flags));
+}
+
+void FakeInputInjector::sendMouse(const MouseInput& input) {
+  events_.push_back(InjectedEvent::mouse(input.dx, input.dy, input.flags));
+}
+
+std::vector<InjectedEvent> FakeInputInjector::takeEvents() {
+  return std::exchange(events_, {});
+}

@@ -1,0 +1,318 @@
+#include "output/key_emulator.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <limits>
+#include <vector>
+
+#include "locomotion/walk_state.h"
+#include "platform/fake/fake_input_injector.h"
+
+namespace {
+
+using Events = std::vector<InjectedEvent>;
+
+constexpr std::uint16_t kW = 87;
+constexpr std::uint16_t kS = 83;
+constexpr std::uint16_t kA = 65;
+constexpr std::uint16_t kD = 68;
+constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+
+InjectedEvent press(std::uint16_t key) {
+  return InjectedEvent::key(key, FakeInputInjector::scanCodeRule(key), 4);
+}
+InjectedEvent release(std::uint16_t key) {
+  return InjectedEvent::key(key, FakeInputInjector::scanCodeRule(key), 6);
+}
+InjectedEvent leftDown() {
+  return InjectedEvent::mouse(0, 0, 2);
+}
+InjectedEvent leftUp() {
+  return InjectedEvent::mouse(0, 0, 4);
+}
+InjectedEvent turn(std::int32_t dx) {
+  return InjectedEvent::mouse(dx, 0, 1);
+}
+
+// The settings a fresh settings file gives, in desktop mode.
+WalkState desktopDefaults(std::int32_t moveMode) {
+  WalkState state;
+  state.thresholdL = -120.0f;
+  state.thresholdFL = -45.0f;
+  state.thresholdFR = 45.0f;
+  state.thresholdR = 120.0f;
+  state.rotationSpeed = 0.05f;
+  state.moveFrontKeyCode = kW;
+  state.moveBackKeyCode = kS;
+  state.moveLeftKeyCode = kA;
+  state.moveRightKeyCode = kD;
+  state.appMode = 1;
+  state.moveMode = moveMode;
+  return state;
+}
+
+class KeyEmulatorTest : public ::testing::Test {
+ protected:
+  void start(std::int32_t moveMode) {
+    state = desktopDefaults(moveMode);
+    emulator.prepare(state);
+  }
+  Events walkAt(float heading) {
+    state.walking = 1;
+    state.headingAngle = heading;
+    return pass();
+  }
+  Events stopWalking() {
+    state.walking = 0;
+    return pass();
+  }
+  Events pass() {
+    emulator.step(state);
+    return fake.takeEvents();
+  }
+
+  WalkState state;
+  FakeInputInjector fake;
+  KeyEmulator emulator{fake};
+};
+
+struct ZoneCase {
+  float heading;
+  Events expected;
+};
+
+Events firstWalkingPass(std::int32_t moveMode, float heading) {
+  FakeInputInjector fake;
+  KeyEmulator emulator(fake);
+  WalkState state = desktopDefaults(moveMode);
+  emulator.prepare(state);
+  state.walking = 1;
+  state.headingAngle = heading;
+  emulator.step(state);
+  return fake.takeEvents();
+}
+
+TEST(KeyEmulator, SideStepModeSendsTheEventsOfEachHeadingZone) {
+  const ZoneCase cases[] = {
+      {10.0f, {press(kW)}},
+      {0.0f, {press(kW)}},
+      {-60.0f, {release(kW), press(kA)}},
+      {60.0f, {release(kW), press(kD)}},
+      {-120.0f, {release(kW), press(kA)}},  // the backward boundary itself is a side zone
+      {120.0f, {release(kW), press(kD)}},
+      {150.0f, {press(kS)}},
+      {-150.0f, {press(kS)}},
+      {-180.0f, {press(kS)}},
+      {45.0f, {}},  // exactly on a front boundary: nothing
+      {-45.0f, {}},
+      {kNaN, {}},
+  };
+  for (const ZoneCase& c : cases) {
+    SCOPED_TRACE(c.heading);
+    EXPECT_EQ(firstWalkingPass(0, c.heading), c.expected);
+  }
+}
+
+TEST(KeyEmulator, TurnModeSendsTheEventsOfEachHeadingZone) {
+  const ZoneCase cases[] = {
+      {0.0f, {press(kW), release(kA), release(kD)}},
+      {45.0f, {press(kW), release(kA), release(kD)}},
+      {-45.0f, {press(kW), release(kA), release(kD)}},
+      {kNaN, {press(kW), release(kA), release(kD)}},
+      {-60.0f, {press(kW), press(kA)}},
+      {60.0f, {press(kW), press(kD)}},
+      {-120.0f, {press(kW), press(kA)}},
+      {120.0f, {press(kW), press(kD)}},
+      {150.0f, {release(kW), release(kA), release(kD), leftDown(), turn(1)}},
+      {-150.0f, {release(kW), release(kA), release(kD), leftDown(), turn(-1)}},
+  };
+  for (const ZoneCase& c : cases) {
+    SCOPED_TRACE(c.heading);
+    EXPECT_EQ(firstWalkingPass(1, c.heading), c.expected);
+  }
+}
+
+TEST(KeyEmulator, TurnAmountIsTheDoubleProductTruncatedTowardZero) {
+  struct Case {
+    float heading;
+    float rotationSpeed;
+    std::int32_t dx;
+  };
+  const Case cases[] = {
+      {150.0f, 0.05f, 1},   {-150.0f, 0.05f, -1}, {180.0f, 1.0f, 32}, {-180.0f, 1.0f, -32},
+      {130.0f, 0.5f, 8},    {-130.0f, 0.5f, -8},  {121.0f, 0.05f, 0}, {150.0f, 0.0f, 0},
+      {125.0f, 0.32f, 4},  // 4.9999999 in double; a single-precision product rounds to 5
+      {-125.0f, 0.32f, -4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.heading << " at speed " << c.rotationSpeed);
+    FakeInputInjector fake;
+    KeyEmulator emulator(fake);
+    WalkState state = desktopDefaults(1);
+    emulator.prepare(state);
+    state.walking = 1;
+    state.headingAngle = c.heading;
+    state.rotationSpeed = c.rotationSpeed;
+    emulator.step(state);
+    const Events events = fake.takeEvents();
+    ASSERT_FALSE(events.empty());
+    EXPECT_EQ(events.back(), turn(c.dx));
+  }
+}
+
+TEST_F(KeyEmulatorTest, SideStepModeRepeatsPressesAndKeepsSideKeysUntilWalkingStops) {
+  start(0);
+  EXPECT_EQ(walkAt(-60.0f), (Events{release(kW), press(kA)}));
+  EXPECT_EQ(walkAt(-60.0f), (Events{release(kW), press(kA)}));
+  EXPECT_EQ(walkAt(10.0f), (Events{press(kW)}));
+  EXPECT_EQ(walkAt(10.0f), (Events{press(kW)}));
+  EXPECT_EQ(stopWalking(), (Events{release(kW), release(kA)}));
+  EXPECT_EQ(stopWalking(), Events{});
+}
+
+TEST_F(KeyEmulatorTest, WalkingStopReleasesHeldKeysFrontLeftBackRight) {
+  start(0);
+  walkAt(60.0f);
+  walkAt(-60.0f);
+  walkAt(150.0f);
+  walkAt(10.0f);
+  EXPECT_EQ(stopWalking(), (Events{release(kW), release(kA), release(kS), release(kD)}));
+}
+
+TEST_F(KeyEmulatorTest, TurnModeSideKeysDoNotReleaseEachOther) {
+  start(1);
+  EXPECT_EQ(walkAt(-60.0f), (Events{press(kW), press(kA)}));
+  EXPECT_EQ(walkAt(60.0f), (Events{press(kW), press(kD)}));
+  EXPECT_EQ(stopWalking(), (Events{release(kW), release(kA), release(kD)}));
+}
+
+TEST_F(KeyEmulatorTest, VrModeSendsNothing) {
+  for (const std::int32_t moveMode : {0, 1}) {
+    start(moveMode);
+    for (const std::int32_t appMode : {0, 2, -1}) {
+      state.appMode = appMode;
+      for (const float heading : {0.0f, -60.0f, 60.0f, 150.0f, -150.0f, kNaN}) {
+        EXPECT_EQ(walkAt(heading), Events{});
+      }
+      EXPECT_EQ(stopWalking(), Events{});
+    }
+  }
+}
+
+TEST_F(KeyEmulatorTest, KeyCodesAreTheLow16BitsReadAtPreparation) {
+  start(0);
+  state.moveFrontKeyCode = 0x10057;
+  state.moveBackKeyCode = -1;
+  state.moveLeftKeyCode = 0x7FFF0041;
+  state.moveRightKeyCode = 0;  // no key: still sent as it is
+  emulator.prepare(state);
+  state.moveFrontKeyCode = state.moveBackKeyCode = 90;
+  state.moveLeftKeyCode = state.moveRightKeyCode = 90;
+
+  EXPECT_EQ(walkAt(10.0f), (Events{press(0x57)}));
+  EXPECT_EQ(walkAt(150.0f), (Events{press(0xFFFF)}));
+  EXPECT_EQ(walkAt(-60.0f), (Events{release(0x57), press(0x41)}));
+  EXPECT_EQ(walkAt(60.0f), (Events{release(0x57), press(0)}));
+}
+
+TEST_F(KeyEmulatorTest, LeavingDesktopModeReleasesHeldKeysOnce) {
+  start(0);
+  walkAt(-60.0f);
+  walkAt(10.0f);
+  walkAt(150.0f);
+  state.appMode = 0;
+  EXPECT_EQ(walkAt(150.0f), (Events{release(kW), release(kA), release(kS)}));
+  EXPECT_EQ(walkAt(10.0f), Events{});
+  EXPECT_EQ(stopWalking(), Events{});
+  state.appMode = 1;
+  EXPECT_EQ(walkAt(10.0f), (Events{press(kW)}));
+}
+
+TEST_F(KeyEmulatorTest, LeavingDesktopModeReleasesTheMouseButton) {
+  start(1);
+  walkAt(150.0f);
+  state.appMode = 0;
+  EXPECT_EQ(walkAt(150.0f), (Events{leftUp()}));
+  EXPECT_EQ(walkAt(150.0f), Events{});
+}
+
+TEST_F(KeyEmulatorTest, ChangingToTurnModeReleasesHeldKeysBeforeThePass) {
+  start(0);
+  walkAt(150.0f);
+  walkAt(10.0f);
+  state.moveMode = 1;
+  EXPECT_EQ(walkAt(0.0f), (Events{release(kW), release(kS), press(kW), release(kA), release(kD)}));
+  // The back key is no longer held.
+  EXPECT_EQ(stopWalking(), (Events{release(kW)}));
+}
+
+TEST_F(KeyEmulatorTest, ChangingToSideStepModeReleasesTheMouseButton) {
+  start(1);
+  walkAt(150.0f);
+  state.moveMode = 0;
+  EXPECT_EQ(walkAt(150.0f), (Events{leftUp(), press(kS)}));
+}
+
+TEST_F(KeyEmulatorTest, UnknownMoveModeReleasesHeldInputsAndSendsNothingElse) {
+  start(0);
+  walkAt(-60.0f);
+  state.moveMode = 2;
+  EXPECT_EQ(walkAt(10.0f), (Events{release(kA)}));
+  EXPECT_EQ(walkAt(150.0f), Events{});
+
+  start(1);
+  walkAt(150.0f);
+  state.moveMode = -1;
+  EXPECT_EQ(walkAt(150.0f), (Events{leftUp()}));
+  EXPECT_EQ(walkAt(150.0f), Events{});
+}
+
+TEST_F(KeyEmulatorTest, MouseButtonIsReleasedFirstWhenTheHeadingLeavesTheBackwardZone) {
+  const ZoneCase cases[] = {
+      {0.0f, {leftUp(), press(kW), release(kA), release(kD)}},
+      {kNaN, {leftUp(), press(kW), release(kA), release(kD)}},
+      {-60.0f, {leftUp(), press(kW), press(kA)}},
+      {60.0f, {leftUp(), press(kW), press(kD)}},
+  };
+  for (const ZoneCase& c : cases) {
+    SCOPED_TRACE(c.heading);
+    start(1);
+    walkAt(150.0f);
+    EXPECT_EQ(walkAt(c.heading), c.expected);
+    EXPECT_EQ(walkAt(c.heading).front(), press(kW));  // released only once
+    stopWalking();
+  }
+}
+
+TEST_F(KeyEmulatorTest, EveryBackwardPassSendsAFreshButtonDownWithoutARelease) {
+  start(1);
+  walkAt(150.0f);
+  EXPECT_EQ(walkAt(-150.0f), (Events{release(kW), release(kA), release(kD), leftDown(), turn(-1)}));
+}
+
+TEST_F(KeyEmulatorTest, WalkingStopReleasesTheMouseButton) {
+  start(1);
+  walkAt(150.0f);
+  EXPECT_EQ(stopWalking(), (Events{leftUp()}));
+  EXPECT_EQ(stopWalking(), Events{});
+}
+
+TEST_F(KeyEmulatorTest, ReleaseAllLetsGoOfEverythingHeldOnce) {
+  start(0);
+  walkAt(60.0f);
+  walkAt(-60.0f);
+  walkAt(150.0f);
+  walkAt(10.0f);
+  emulator.releaseAll();
+  EXPECT_EQ(fake.takeEvents(), (Events{release(kW), release(kA), release(kS), release(kD)}));
+  emulator.releaseAll();
+  EXPECT_EQ(fake.takeEvents(), Events{});
+
+  start(1);
+  walkAt(150.0f);
+  emulator.releaseAll();
+  EXPECT_EQ(fake.takeEvents(), (Events{leftUp()}));
+}
+
+}  // namespace
