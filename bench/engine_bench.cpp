@@ -1,0 +1,97 @@
+// Figures for the hot paths of a processing pass: parsing the device stream,
+// the walking-state update and building the telemetry record.
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+#include "locomotion/walk_state.h"
+#include "output/telemetry_record.h"
+#include "sensor/frame_parser.h"
+#include "sensor/sensor_link.h"
+
+namespace {
+
+// A minute of a 25 Hz device: eight readings with one decimal and a counter,
+// as a load-cell amplifier sends them.
+std::string recordedStream() {
+  std::string stream;
+  char line[160];
+  for (int frame = 0; frame < 25 * 60; ++frame) {
+    float reading[8];
+    for (int field = 0; field < 8; ++field) {
+      reading[field] = 60.0f + 55.0f * std::sin(frame * 0.3f + field);
+    }
+    std::snprintf(line, sizeof line, "!%.1f,%.1f,%.1f,%.1f,%.1f,%.1f,%.1f,%.1f,%d\r\n", reading[0],
+                  reading[1], reading[2], reading[3], reading[4], reading[5], reading[6],
+                  reading[7], frame % 65536);
+    stream += line;
+  }
+  return stream;
+}
+
+void BM_FrameParser(benchmark::State& state) {
+  const std::string stream = recordedStream();
+  SensorLink link;
+  FrameParser parser(link);
+  for (auto _ : state) {
+    for (char byte : stream) {
+      parser.feed(static_cast<unsigned char>(byte));
+    }
+    benchmark::DoNotOptimize(link.frameCounter.load());
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * stream.size()));
+}
+BENCHMARK(BM_FrameParser);
+
+WalkState defaultWalkState() {
+  WalkState walkState;
+  walkState.autoCalibration = 1;
+  walkState.walkFThreshold = 0.04f;
+  walkState.thresholdFL = -45.0f;
+  walkState.thresholdFR = 45.0f;
+  walkState.thresholdL = -120.0f;
+  walkState.thresholdR = 120.0f;
+  walkState.walkSpeedFB = 0.25f;
+  walkState.walkSpeedLR = 0.08f;
+  walkState.loadMax = {100, 200, 200, 200, 200, 200, 200, 100};
+  return walkState;
+}
+
+// Every call sees a new frame, so the per-frame work (walking decision, step
+// detection, window shifts) is included.
+void BM_UpdateLocomotion(benchmark::State& state) {
+  SensorLink link;
+  link.connected = 1;
+  WalkState walkState = defaultWalkState();
+  float counter = 0.0f;
+  for (auto _ : state) {
+    counter += 1.0f;
+    for (int field = 0; field < 8; ++field) {
+      link.rawValue[field].store(60.0f + 55.0f * std::sin(counter * 0.3f + field),
+                                 std::memory_order_relaxed);
+    }
+    link.frameCounter.store(counter, std::memory_order_relaxed);
+    walkState.updateLocomotion(link);
+    benchmark::DoNotOptimize(walkState.headingAngle);
+  }
+}
+BENCHMARK(BM_UpdateLocomotion);
+
+void BM_BuildTelemetryRecord(benchmark::State& state) {
+  WalkState walkState = defaultWalkState();
+  walkState.load = {41.5f, 87.25f, 3.0f, 150.125f, 0.0f, 12.5f, 199.9f, 64.0f};
+  walkState.headingX = 0.123456f;
+  walkState.headingY = -0.654321f;
+  walkState.headingAngle = -169.3f;
+  TelemetryDatagram datagram;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(buildTelemetryRecord(walkState, datagram));
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_BuildTelemetryRecord);
+
+}  // namespace
