@@ -1,0 +1,232 @@
+#include "settings/settings_file.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <ios>
+#include <iterator>
+#include <optional>
+#include <system_error>
+#include <vector>
+
+#include "common/number_text.h"
+#include "locomotion/walk_state.h"
+
+namespace {
+
+// Whether a float setting is held within 0 and 1 when it is read.
+enum class Range { kAny, kZeroToOne };
+
+// Calls visit(section, key, defaultText, field, range) for every stored
+// setting, in the order the writer writes them. `State` is WalkState or
+// const WalkState, so reader and writer share this one table.
+template <typename State, typename Visit>
+void forEachSetting(State& state, Visit visit) {
+  visit("param", "comID", "3", state.comID, Range::kAny);
+  visit("param", "autoCalibration", "0", state.autoCalibration, Range::kAny);
+  visit("param", "loadMax0", "100.0", state.loadMax[0], Range::kAny);
+  visit("param", "loadMax1", "200.0", state.loadMax[1], Range::kAny);
+  visit("param", "loadMax2", "200.0", state.loadMax[2], Range::kAny);
+  visit("param", "loadMax3", "200.0", state.loadMax[3], Range::kAny);
+  visit("param", "loadMax4", "200.0", state.loadMax[4], Range::kAny);
+  visit("param", "loadMax5", "200.0", state.loadMax[5], Range::kAny);
+  visit("param", "loadMax6", "200.0", state.loadMax[6], Range::kAny);
+  visit("param", "loadMax7", "100.0", state.loadMax[7], Range::kAny);
+  visit("param", "walkFThreshold", "0.04", state.walkFThreshold, Range::kZeroToOne);
+  visit("param", "thresholdFL", "-45.0", state.thresholdFL, Range::kAny);
+  visit("param", "thresholdFR", "45.0", state.thresholdFR, Range::kAny);
+  visit("param", "thresholdL", "-120.0", state.thresholdL, Range::kAny);
+  visit("param", "thresholdR", "120.0", state.thresholdR, Range::kAny);
+  visit("param", "walkSpeedFB", "0.25", state.walkSpeedFB, Range::kZeroToOne);
+  visit("param", "walkSpeedLR", "0.08", state.walkSpeedLR, Range::kZeroToOne);
+  visit("param", "rotationSpeed", "0.05", state.rotationSpeed, Range::kZeroToOne);
+  visit("param", "numStep", "0", state.numStep, Range::kAny);
+  visit("emulation", "appMode", "1", state.appMode, Range::kAny);
+  visit("emulation", "moveMode", "1", state.moveMode, Range::kAny);
+  visit("emulation", "moveFrontKeyCode", "87", state.moveFrontKeyCode, Range::kAny);
+  visit("emulation", "moveBackKeyCode", "83", state.moveBackKeyCode, Range::kAny);
+  visit("emulation", "moveLeftKeyCode", "65", state.moveLeftKeyCode, Range::kAny);
+  visit("emulation", "moveRightKeyCode", "68", state.moveRightKeyCode, Range::kAny);
+}
+
+// Longest value text a key yields; the rest of a longer value is dropped.
+constexpr std::size_t kMaxValueLength = 255;
+
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+constexpr std::string_view kBlanks = " \t";
+
+std::string_view trimBlanks(std::string_view text) {
+  const std::size_t first = text.find_first_not_of(kBlanks);
+  if (first == std::string_view::npos) {
+    return {};
+  }
+  return text.substr(first, text.find_last_not_of(kBlanks) - first + 1);
+}
+
+char asciiLower(char c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+bool equalsIgnoringCase(std::string_view a, std::string_view b) {
+  return std::ranges::equal(a, b, [](char x, char y) { return asciiLower(x) == asciiLower(y); });
+}
+
+// The file's lines without their LF or CR LF ends.
+std::vector<std::string_view> splitLines(std::string_view text) {
+  if (text.starts_with(kByteOrderMark)) {
+    text.remove_prefix(kByteOrderMark.size());
+  }
+  std::vector<std::string_view> lines;
+  while (!text.empty()) {
+    const std::size_t end = std::min(text.find('\n'), text.size());
+    std::string_view line = text.substr(0, end);
+    if (line.ends_with('\r')) {
+      line.remove_suffix(1);
+    }
+    lines.push_back(line);
+    text.remove_prefix(std::min(end + 1, text.size()));
+  }
+  return lines;
+}
+
+// The name of a "[name]" line (blanks allowed around it), or nothing when
+// the line is no section header.
+std::optional<std::string_view> sectionName(std::string_view line) {
+  line = trimBlanks(line);
+  if (line.size() < 2 || line.front() != '[' || line.back() != ']') {
+    return std::nullopt;
+  }
+  return line.substr(1, line.size() - 2);
+}
+
+// A key's value: trimmed of blanks, then one pair of enclosing quotes dropped.
+std::string valueText(std::string_view raw) {
+  std::string_view value = trimBlanks(raw);
+  if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
+      value.back() == value.front()) {
+    value = value.substr(1, value.size() - 2);
+  }
+  return std::string(value.substr(0, kMaxValueLength));
+}
+
+// The value text of `key` in the first section named `section`, or nothing
+// when the section or the key is missing. Later sections of the same name
+// and later occurrences of the key are not looked at.
+std::optional<std::string> findValue(const std::vector<std::string_view>& lines,
+                                     std::string_view section, std::string_view key) {
+  bool inSection = false;
+  for (std::string_view line : lines) {
+    if (const auto name = sectionName(line)) {
+      if (inSection) {
+        return std::nullopt;
+      }
+      inSection = equalsIgnoringCase(*name, section);
+      continue;
+    }
+    const std::size_t equals = line.find('=');
+    if (inSection && equals != std::string_view::npos &&
+        equalsIgnoringCase(trimBlanks(line.substr(0, equals)), key)) {
+      return valueText(line.substr(equals + 1));
+    }
+  }
+  return std::nullopt;
+}
+
+void storeValue(std::int32_t& field, const std::string& text, Range) {
+  field = parseInteger(text.c_str());
+}
+
+// Converted in double precision, then rounded to single. The clamp lets NaN
+// through: neither comparison holds for it.
+void storeValue(float& field, const std::string& text, Range range) {
+  float value = static_cast<float>(parseDecimal(text.c_str()));
+  if (range == Range::kZeroToOne) {
+    if (value <= 0.0f) {
+      value = 0.0f;
+    } else if (value >= 1.0f) {
+      value = 1.0f;
+    }
+  }
+  field = value;
+}
+
+void appendValue(std::string& text, std::int32_t value) {
+  char digits[16];
+  const auto result = std::to_chars(digits, digits + sizeof digits, value);
+  text.append(digits, result.ptr);
+}
+
+// Two decimals of the single-precision value widened to double, so a value
+// stored just below a half-way point is rounded down.
+void appendValue(std::string& text, float value) {
+  char digits[kMaxFixedTextLength];
+  char* end = formatFixed(static_cast<double>(value), 2, digits, digits + sizeof digits);
+  text.append(digits, end);
+}
+
+// Paths inside the program are UTF-8 on every system.
+std::filesystem::path pathFromUtf8(const std::string& path) {
+  return std::filesystem::path(std::u8string(path.begin(), path.end()));
+}
+
+}  // namespace
+
+void loadSettingsFromText(WalkState& state, std::string_view iniText) {
+  const std::vector<std::string_view> lines = splitLines(iniText);
+  forEachSetting(state, [&lines](std::string_view section, std::string_view key,
+                                 const char* defaultText, auto& field, Range range) {
+    storeValue(field, findValue(lines, section, key).value_or(defaultText), range);
+  });
+}
+
+void loadSettings(WalkState& state, const std::string& path) {
+  std::ifstream file(pathFromUtf8(path), std::ios::binary);
+  std::string text;
+  if (file) {
+    text.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+  }
+  loadSettingsFromText(state, text);
+}
+
+std::string settingsFileText(const WalkState& state) {
+  std::string text;
+  std::string_view currentSection;
+  forEachSetting(state, [&](std::string_view section, std::string_view key, const char*,
+                            const auto& field, Range) {
+    if (section != currentSection) {
+      text.append("[").append(section).append("]\r\n");
+      currentSection = section;
+    }
+    text.append(key).append("=");
+    appendValue(text, field);
+    text.append("\r\n");
+  });
+  return text;
+}
+
+void saveSettings(const WalkState& state, const std::string& path) {
+  const std::filesystem::path target = pathFromUtf8(path);
+  // Beside the target, so the rename stays within one folder and one volume.
+  std::filesystem::path temporary = target;
+  temporary += ".tmp";
+
+  const std::string text = settingsFileText(state);
+  std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
+  if (!file) {
+    return;
+  }
+  file.write(text.data(), static_cast<std::streamsize>(text.size()));
+  file.flush();
+  file.close();
+  std::error_code error;
+  if (!file) {
+    std::filesystem::remove(temporary, error);
+    return;
+  }
+  std::filesystem::rename(temporary, target, error);
+  if (error) {
+    std::filesystem::remove(temporary, error);
+  }
+}
