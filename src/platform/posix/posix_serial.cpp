@@ -106,16 +106,18 @@ void SerialPortPosix::configureLine() {
 
 bool SerialPortPosix::readByte(unsigned char& byte) {
   assert(fd_ >= 0);
+  int error = 0;
   for (;;) {
     pollfd wait{fd_, POLLIN, 0};
     if (::poll(&wait, 1, -1) < 0) {
       if (errno == EINTR) {
         continue;
       }
+      error = errno;
       break;
     }
     if ((wait.revents & POLLNVAL) != 0) {
-      errno = EBADF;
+      error = EBADF;
       break;
     }
     const ssize_t count = ::read(fd_, &byte, 1);
@@ -123,19 +125,23 @@ bool SerialPortPosix::readByte(unsigned char& byte) {
       return true;
     }
     if (count == 0) {
-      errno = EPIPE;  // end of file: the other end closed
-      break;
+      break;  // end of file: the device end closed the line
     }
     // A spurious wake-up waits again; a hang-up with nothing to read is final.
     const bool hungUp = (wait.revents & (POLLHUP | POLLERR)) != 0;
     if (errno == EINTR || (errno == EAGAIN && !hungUp)) {
       continue;
     }
+    error = errno;
     break;
   }
   if (!readFailureReported_) {
     readFailureReported_ = true;
-    reportPosixFailure("serial port read failed", errno);
+    if (error == 0) {
+      reportPosix("serial port: the device end closed the line");
+    } else {
+      reportPosixFailure("serial port read failed", error);
+    }
   }
   return false;
 }
