@@ -253,6 +253,9 @@ TEST_F(OpenPort, FailedThenSuccessfulAttemptsStartExactlyOneReader) {
   auto& link = keptForTheProcess<SensorLink>();
   auto& port = keptForTheProcess<SerialPortPosix>();
   auto& sleeper = keptForTheProcess<ScriptedSleeper>();
+  // A sanitizer runtime starts a helper thread along with the first thread
+  // of the process; let that happen before counting.
+  std::thread([] {}).join();
   const std::size_t threadsBefore = threadsInProcess();
 
   openPort(link, 3, port, sleeper);
