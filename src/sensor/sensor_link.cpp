@@ -3,11 +3,14 @@
 void SensorLink::reset() {
   connected.store(0, std::memory_order_relaxed);
   portNumber = -1;
+  portHandle = nullptr;
   for (auto& value : rawValue) {
     value.store(-1.0f, std::memory_order_relaxed);
   }
   frameCounter.store(0.0f, std::memory_order_relaxed);
   zeroOffset.fill(0.0f);
+  readerThread = {};
+  readerThreadId = {};
 }
 
 void SensorLink::captureZero() {

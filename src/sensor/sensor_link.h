@@ -3,6 +3,9 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <thread>
+
+class SerialPort;
 
 // The raw-sample record shared by the serial reader thread and the main
 // thread. The reader thread stores each value as soon as its token ends; the
@@ -16,12 +19,19 @@ struct SensorLink {
   std::atomic<std::uint8_t> connected{0};
   // Port number of the last open attempt; -1 before any.
   std::int32_t portNumber = -1;
+  // The open serial port; null when none. Set before the reader thread
+  // starts and never changed while it runs.
+  SerialPort* portHandle = nullptr;
   // Last value received in device fields 0 to 7, in device units.
   std::array<std::atomic<float>, kFieldCount> rawValue{};
   // Last value received in device field 8: the device's running frame number.
   std::atomic<float> frameCounter{0.0f};
   // Tare of each raw value, in device-field order. Main thread only.
   std::array<float, kFieldCount> zeroOffset{};
+  // The reader thread, once started: its system handle and its identifier.
+  // It runs until the process ends; both are written on the main thread only.
+  std::thread::native_handle_type readerThread{};
+  std::thread::id readerThreadId{};
 
   SensorLink() { reset(); }
 

@@ -1,0 +1,147 @@
+#include "platform/posix/posix_serial.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cassert>
+#include <cerrno>
+#include <string>
+
+#include "platform/posix/posix_report.h"
+
+namespace {
+
+// The device behind port `portNumber`, or an empty text when none exists.
+std::string findDevice(int portNumber) {
+  const std::string number = std::to_string(portNumber);
+  for (const std::string& candidate :
+       {"com" + number, "/dev/ttyUSB" + number, "/dev/ttyACM" + number}) {
+    struct stat info {};
+    if (::stat(candidate.c_str(), &info) == 0) {
+      return candidate;
+    }
+  }
+  return {};
+}
+
+// A pseudo-terminal has no modem lines; it refuses to change them.
+bool isMissingModemLines(int error) {
+  return error == ENOTTY || error == EINVAL;
+}
+
+}  // namespace
+
+SerialPortPosix::~SerialPortPosix() {
+  if (fd_ >= 0) {
+    ::close(fd_);
+  }
+}
+
+bool SerialPortPosix::open(int portNumber) {
+  assert(fd_ < 0);
+  const std::string device = findDevice(portNumber);
+  if (device.empty()) {
+    const std::string number = std::to_string(portNumber);
+    reportPosix("serial port " + number + ": none of com" + number + ", /dev/ttyUSB" + number +
+                ", /dev/ttyACM" + number + " exists");
+    return false;
+  }
+  // Non-blocking, so that opening never waits for a carrier; reads wait in poll.
+  const int fd = ::open(device.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) {
+    reportPosixFailure("cannot open " + device, errno);
+    return false;
+  }
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    const int error = errno;
+    ::close(fd);
+    if (error == EWOULDBLOCK) {
+      reportPosix(device + " is in use by another program");
+    } else {
+      reportPosixFailure("cannot lock " + device, error);
+    }
+    return false;
+  }
+  // Keeps programs that do not lock the device from opening it too.
+  if (::ioctl(fd, TIOCEXCL) != 0) {
+    reportPosixFailure("cannot make " + device + " exclusive", errno);
+  }
+  fd_ = fd;
+  readFailureReported_ = false;
+  return true;
+}
+
+void SerialPortPosix::configureLine() {
+  assert(fd_ >= 0);
+  termios line{};
+  if (::tcgetattr(fd_, &line) != 0) {
+    reportPosixFailure("cannot read the serial line settings", errno);
+    return;
+  }
+  // Raw bytes both ways: no echo, no line editing, no translation, no signals.
+  line.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL |
+                                         IXON | IXOFF | IXANY | INPCK);
+  line.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+  line.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+  // 8 data bits, no parity, one stop bit, no hardware flow control.
+  line.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB | CSTOPB | CRTSCTS);
+  line.c_cflag |= CS8 | CLOCAL | CREAD;
+  line.c_cc[VMIN] = 1;
+  line.c_cc[VTIME] = 0;
+  ::cfsetispeed(&line, B115200);
+  ::cfsetospeed(&line, B115200);
+  if (::tcsetattr(fd_, TCSANOW, &line) != 0) {
+    reportPosixFailure("cannot set the serial line to 115200 8N1", errno);
+  }
+  int lines = TIOCM_DTR | TIOCM_RTS;
+  if (::ioctl(fd_, TIOCMBIC, &lines) != 0 && !isMissingModemLines(errno)) {
+    reportPosixFailure("cannot clear DTR and RTS", errno);
+  }
+}
+
+bool SerialPortPosix::readByte(unsigned char& byte) {
+  assert(fd_ >= 0);
+  int error = 0;
+  for (;;) {
+    pollfd wait{fd_, POLLIN, 0};
+    if (::poll(&wait, 1, -1) < 0) {
+      if (errno == EINTR) {
+        continue;
+      }
+      error = errno;
+      break;
+    }
+    if ((wait.revents & POLLNVAL) != 0) {
+      error = EBADF;
+      break;
+    }
+    const ssize_t count = ::read(fd_, &byte, 1);
+    if (count == 1) {
+      return true;
+    }
+    if (count == 0) {
+      break;  // end of file: the device end closed the line
+    }
+    // A spurious wake-up waits again; a hang-up with nothing to read is final.
+    const bool hungUp = (wait.revents & (POLLHUP | POLLERR)) != 0;
+    if (errno == EINTR || (errno == EAGAIN && !hungUp)) {
+      continue;
+    }
+    error = errno;
+    break;
+  }
+  if (!readFailureReported_) {
+    readFailureReported_ = true;
+    if (error == 0) {
+      reportPosix("serial port: the device end closed the line");
+    } else {
+      reportPosixFailure("serial port read failed", error);
+    }
+  }
+  return false;
+}
