@@ -349,6 +349,25 @@ TEST_F(WindowSystemTest, RaisedSiblingTakesThePointerWhereSiblingsOverlap) {
   EXPECT_EQ(takeOnly().window, lower);
 }
 
+TEST_F(WindowSystemTest, MovesByTheProgramOrTheDisplayKeepScreenCoordinatesInStep) {
+  const WindowHandle top = topLevel();
+  const WindowHandle inner = child(top, {10, 10}, {20, 20});
+  system.showWindow(top, kShowShow);
+  ASSERT_TRUE(drain());
+
+  system.setWindowPosition(top, {0, 0}, {}, WindowSystem::kKeepSize);
+  EXPECT_EQ(display.surfaceOf(top)->frame(), (Rect{0, 0, 440, 475}));
+  EXPECT_EQ(display.surfaceOf(top)->client(), (Rect{3, 26, 437, 472}));
+
+  system.clientMoved(top, {500, 400});
+  EXPECT_EQ(system.windowRect(top), (Rect{497, 374, 937, 849}));
+  EXPECT_EQ(system.screenToClient(inner, {511, 412}), (Point{1, 2}));
+  system.pointerMoved({511, 412});
+  const WindowMessage move = takeOnly();
+  EXPECT_EQ(move.window, inner);
+  EXPECT_EQ(move.lParam, packWords(1, 2));
+}
+
 TEST_F(WindowSystemTest, CaptureTakesThePointerWhereverItIs) {
   const WindowHandle top = topLevel();
   const WindowHandle button = child(top, {10, 10}, {20, 20});
