@@ -25,8 +25,8 @@ void FakeDisplay::script(std::function<void()> action) {
 }
 
 std::unique_ptr<DisplaySurface> FakeDisplay::createSurface(WindowHandle window,
-                                                           const SurfaceSpec& spec) {
-  return std::make_unique<FakeSurface>(*this, window, spec);
+                                                           const SurfaceSetup& setup) {
+  return std::make_unique<FakeSurface>(*this, window, setup);
 }
 
 void FakeDisplay::waitForEvents() {

@@ -28,7 +28,7 @@ class FakeDisplay final : public DisplayBackend {
 
   Size screenSize() override { return screen_; }
   std::unique_ptr<DisplaySurface> createSurface(WindowHandle window,
-                                                const SurfaceSpec& spec) override;
+                                                const SurfaceSetup& setup) override;
   // Input is fed by the test directly or by the script; nothing arrives on its own.
   void pollEvents() override {}
   // Runs the next scripted action. Waiting with nothing scripted would wait forever, so it ends

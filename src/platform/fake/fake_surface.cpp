@@ -15,13 +15,13 @@ int fakeTextWidth(const TextFont& font, std::string_view text) {
   return width;
 }
 
-FakeSurface::FakeSurface(FakeDisplay& display, WindowHandle window, const SurfaceSpec& spec)
+FakeSurface::FakeSurface(FakeDisplay& display, WindowHandle window, const SurfaceSetup& setup)
     : display_(display),
       window_(window),
-      title_(spec.title),
-      icon_(spec.icon),
-      frame_(spec.frame),
-      client_(spec.client) {
+      title_(setup.title),
+      icon_(setup.icon),
+      frame_(setup.frame),
+      client_(setup.client) {
   display_.surfaces_[window_] = this;
 }
 

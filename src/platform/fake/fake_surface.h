@@ -35,7 +35,7 @@ class FakeDisplay;
 // drawing operation to its display's log.
 class FakeSurface final : public DisplaySurface {
  public:
-  FakeSurface(FakeDisplay& display, WindowHandle window, const SurfaceSpec& spec);
+  FakeSurface(FakeDisplay& display, WindowHandle window, const SurfaceSetup& setup);
   ~FakeSurface() override;
 
   const std::string& title() const { return title_; }

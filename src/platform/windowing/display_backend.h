@@ -40,7 +40,7 @@ class DisplaySurface {
 };
 
 // What a top-level window looks like when it is created, for the display to make its surface.
-struct SurfaceSpec {
+struct SurfaceSetup {
   std::string_view title;  // UTF-8
   int icon = 0;            // the class icon's resource number; 0 for none
   int cursor = 0;          // the class cursor identifier
@@ -60,7 +60,7 @@ class DisplayBackend {
   virtual Size screenSize() = 0;
   // Makes the surface of a new top-level window; it starts hidden.
   virtual std::unique_ptr<DisplaySurface> createSurface(WindowHandle window,
-                                                        const SurfaceSpec& spec) = 0;
+                                                        const SurfaceSetup& setup) = 0;
   // Delivers the input gathered so far; never blocks.
   virtual void pollEvents() = 0;
   // Blocks until there is input, then delivers it.

@@ -52,14 +52,14 @@ WindowHandle WindowSystemMemory::createWindow(std::string_view className, std::s
   if (parent == kNoWindow) {
     const Point origin = clientOriginOnScreen(record);
     const Size client = clientSize(record);
-    const SurfaceSpec spec{
+    const SurfaceSetup setup{
         title,
         windowClass->second.icon,
         windowClass->second.cursor,
         windowClass->second.background,
         Rect{position.x, position.y, position.x + size.width, position.y + size.height},
         Rect{origin.x, origin.y, origin.x + client.width, origin.y + client.height}};
-    record.surface = display_.createSurface(handle, spec);
+    record.surface = display_.createSurface(handle, setup);
   }
 
   CreationRecord creation{creationParameter};
