@@ -1,0 +1,40 @@
+#include "platform/fake/fake_display.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+FakeDisplay::FakeDisplay(Size screen) : screen_(screen) {}
+
+std::vector<DrawOp> FakeDisplay::opsOf(WindowHandle window) const {
+  std::vector<DrawOp> found;
+  for (const DrawOp& op : ops_) {
+    if (op.window == window) {
+      found.push_back(op);
+    }
+  }
+  return found;
+}
+
+const FakeSurface* FakeDisplay::surfaceOf(WindowHandle window) const {
+  const auto found = surfaces_.find(window);
+  return found == surfaces_.end() ? nullptr : found->second;
+}
+
+void FakeDisplay::script(std::function<void()> action) {
+  script_.push_back(std::move(action));
+}
+
+std::unique_ptr<DisplaySurface> FakeDisplay::createSurface(WindowHandle window,
+                                                           const SurfaceSetup& setup) {
+  return std::make_unique<FakeSurface>(*this, window, setup);
+}
+
+void FakeDisplay::waitForEvents() {
+  if (script_.empty()) {
+    std::fputs("fake display: the program waits for input but none is scripted\n", stderr);
+    std::abort();
+  }
+  const std::function<void()> action = std::move(script_.front());
+  script_.pop_front();
+  action();
+}

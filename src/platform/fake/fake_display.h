@@ -1,0 +1,45 @@
+#pragma once
+
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "platform/fake/fake_surface.h"
+#include "platform/windowing/display_backend.h"
+
+// A display for tests: a screen of a chosen size, surfaces that record drawing as data, and
+// input that the test scripts. Scripted actions run one at a time whenever the window system
+// waits for input, as if the user acted while the program was idle.
+class FakeDisplay final : public DisplayBackend {
+ public:
+  explicit FakeDisplay(Size screen = {1920, 1080});
+
+  // Every drawing operation so far, in order.
+  const std::vector<DrawOp>& ops() const { return ops_; }
+  // The operations drawn by one window.
+  std::vector<DrawOp> opsOf(WindowHandle window) const;
+  void clearOps() { ops_.clear(); }
+  // The surface of a top-level window; null when it has none (a child, or a destroyed window).
+  const FakeSurface* surfaceOf(WindowHandle window) const;
+  // Queues an action (usually calls of WindowSystemMemory's input functions) for the next wait.
+  void script(std::function<void()> action);
+
+  Size screenSize() override { return screen_; }
+  std::unique_ptr<DisplaySurface> createSurface(WindowHandle window,
+                                                const SurfaceSetup& setup) override;
+  // Input is fed by the test directly or by the script; nothing arrives on its own.
+  void pollEvents() override {}
+  // Runs the next scripted action. Waiting with nothing scripted would wait forever, so it ends
+  // the test program with a message instead.
+  void waitForEvents() override;
+
+ private:
+  friend class FakeSurface;
+
+  Size screen_;
+  std::vector<DrawOp> ops_;
+  std::map<WindowHandle, FakeSurface*> surfaces_;
+  std::deque<std::function<void()>> script_;
+};
