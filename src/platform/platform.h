@@ -1,0 +1,30 @@
+#pragma once
+
+#include "platform/datagram_sender.h"
+#include "platform/file_dialogs.h"
+#include "platform/input_injector.h"
+#include "platform/instance_guard.h"
+#include "platform/message_box.h"
+#include "platform/popup_menu.h"
+#include "platform/serial_port.h"
+#include "platform/sleeper.h"
+#include "platform/tray_icon.h"
+#include "platform/window_system.h"
+
+// The operating system services the application uses, as one set. Each
+// backend (Linux, Windows, the tests' fake) builds one and hands it to the
+// application by reference; the services outlive the application, and the
+// serial port and sleeper live until the process ends (the reader thread
+// keeps using them).
+struct Platform {
+  WindowSystem& windows;
+  TrayIcon& tray;
+  PopupMenu& menu;
+  MessageBoxDialog& messageBox;
+  FileDialogs& fileDialogs;
+  SerialPort& serialPort;
+  DatagramSender& datagrams;
+  InputInjector& input;
+  InstanceGuard& instanceGuard;
+  Sleeper& sleeper;
+};

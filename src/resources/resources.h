@@ -1,0 +1,23 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+// The program's resources: the icon and the tray menu. On Windows they are
+// compiled into the executable from veltrad.rc; other backends read the menu
+// from here and load the icon from its image file.
+
+inline constexpr int kIconResource = 101;
+inline constexpr int kTrayMenuResource = 102;
+
+inline constexpr std::uint32_t kCommandShow = 40003;
+inline constexpr std::uint32_t kCommandExit = 40004;
+
+struct MenuItem {
+  std::uint32_t command;
+  std::string_view text;  // UTF-8
+};
+
+// The items of a menu resource, top to bottom; empty for an unknown resource.
+std::span<const MenuItem> menuItems(int menuResource);
