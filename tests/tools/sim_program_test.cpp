@@ -12,8 +12,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -56,17 +56,44 @@ std::vector<std::string> linesOf(const std::string& text) {
   return lines;
 }
 
-// "!" eight readings with one decimal, the counter as an integer, CR (the LF
-// was split off).
-const std::regex kFrameLine(R"(!(-?[0-9]+\.[0-9],){8}[0-9]+\r)");
+// Whether `line` is "!", eight readings with one decimal and a comma each,
+// the counter as an integer, and CR (the LF was split off).
+bool isFrameLine(std::string_view line) {
+  auto digits = [&line] {
+    std::size_t count = 0;
+    while (count < line.size() && line[count] >= '0' && line[count] <= '9') {
+      ++count;
+    }
+    line.remove_prefix(count);
+    return count > 0;
+  };
+  auto take = [&line](char expected) {
+    const bool found = !line.empty() && line.front() == expected;
+    if (found) {
+      line.remove_prefix(1);
+    }
+    return found;
+  };
+  if (!take('!')) {
+    return false;
+  }
+  for (int reading = 0; reading < 8; ++reading) {
+    take('-');
+    if (!digits() || !take('.') || !digits() || !take(',')) {
+      return false;
+    }
+  }
+  return digits() && take('\r') && line.empty();
+}
 
 TEST(SimProgram, StandardOutputCarriesWellFormedFramesWithAWrappingCounter) {
+  ASSERT_FALSE(isFrameLine("!1.0,2.0,3.0,4.0,5.0,6.0,7.0,8.0\r"));  // the checker checks
   const SimRun run = runSim("--stdout --no-realtime --duration 60 --counter-modulus 1000");
   ASSERT_EQ(run.exitCode, 0);
   const auto lines = linesOf(run.output);
   ASSERT_EQ(lines.size(), 60u * 25u);
   for (std::size_t i = 0; i < lines.size(); ++i) {
-    ASSERT_TRUE(std::regex_match(lines[i], kFrameLine)) << "line " << i << ": " << lines[i];
+    ASSERT_TRUE(isFrameLine(lines[i])) << "line " << i << ": " << lines[i];
     const std::string counter = lines[i].substr(lines[i].rfind(',') + 1);
     ASSERT_EQ(std::stoul(counter), i % 1000) << "line " << i;
   }
@@ -235,7 +262,7 @@ TEST_F(SimOnPty, StreamsFramesThroughTheLinkAndRemovesItOnTermination) {
   const auto lines = linesOf(received.substr(0, received.rfind('\n') + 1));
   ASSERT_GE(lines.size(), 6u);
   for (std::size_t i = 1; i < lines.size(); ++i) {
-    EXPECT_TRUE(std::regex_match(lines[i], kFrameLine)) << lines[i];
+    EXPECT_TRUE(isFrameLine(lines[i])) << lines[i];
   }
 
   EXPECT_EQ(stop(), 0);

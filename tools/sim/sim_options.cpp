@@ -1,10 +1,8 @@
 #include "sim_options.h"
 
 #include <charconv>
-#include <cmath>
 #include <functional>
 #include <limits>
-#include <type_traits>
 
 namespace {
 
@@ -12,19 +10,16 @@ namespace {
 // by exactly one and the engine would see every frame as a jump.
 constexpr std::int64_t kMaxCounterModulus = std::int64_t{1} << 24;
 
+// Stores `text` into `target` when it is one whole number within [low, high].
 template <typename Number>
-std::optional<Number> parseWhole(std::string_view text) {
+bool storeInRange(std::string_view text, Number low, Number high, Number& target) {
   Number value{};
   const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (ec != std::errc{} || end != text.data() + text.size()) {
-    return std::nullopt;
+  if (ec != std::errc{} || end != text.data() + text.size() || !(value >= low && value <= high)) {
+    return false;
   }
-  if constexpr (std::is_floating_point_v<Number>) {
-    if (!std::isfinite(value)) {
-      return std::nullopt;
-    }
-  }
-  return value;
+  target = value;
+  return true;
 }
 
 }  // namespace
@@ -36,38 +31,29 @@ std::optional<SimOptions> parseSimOptions(std::span<const char* const> args, std
   // Options that take a value: each checks and stores it, or returns false.
   using Setter = std::function<bool(std::string_view)>;
   const std::pair<std::string_view, Setter> valued[] = {
-      {"--port",
-       [&](std::string_view v) {
-         const auto n = parseWhole<int>(v);
-         return n && *n >= 0 && *n <= 255 && (options.port = *n, true);
-       }},
-      {"--rate",
-       [&](std::string_view v) {
-         const auto n = parseWhole<double>(v);
-         return n && *n >= 1.0 && *n <= 2000.0 && (options.rate = *n, true);
-       }},
+      {"--port", [&](std::string_view v) { return storeInRange(v, 0, 255, options.port); }},
+      {"--rate", [&](std::string_view v) { return storeInRange(v, 1.0, 2000.0, options.rate); }},
       {"--counter-modulus",
        [&](std::string_view v) {
-         const auto n = parseWhole<std::int64_t>(v);
-         return n && *n >= 2 && *n <= kMaxCounterModulus && (options.counterModulus = *n, true);
+         return storeInRange<std::int64_t>(v, 2, kMaxCounterModulus, options.counterModulus);
        }},
       {"--scenario",
-       [&](std::string_view v) { return !v.empty() && (options.scenario = v, true); }},
+       [&](std::string_view v) {
+         options.scenario = v;
+         return !v.empty();
+       }},
       {"--duration",
        [&](std::string_view v) {
-         const auto n = parseWhole<double>(v);
-         return n && *n >= 0.0 && (options.duration = *n, true);
+         double seconds = 0.0;
+         const bool valid = storeInRange(v, 0.0, std::numeric_limits<double>::max(), seconds);
+         options.duration = seconds;
+         return valid;
        }},
       {"--seed",
        [&](std::string_view v) {
-         const auto n = parseWhole<std::uint32_t>(v);
-         return n && (options.seed = *n, true);
+         return storeInRange(v, 0u, std::numeric_limits<std::uint32_t>::max(), options.seed);
        }},
-      {"--cadence",
-       [&](std::string_view v) {
-         const auto n = parseWhole<double>(v);
-         return n && *n >= 0.2 && *n <= 5.0 && (options.cadence = *n, true);
-       }},
+      {"--cadence", [&](std::string_view v) { return storeInRange(v, 0.2, 5.0, options.cadence); }},
   };
 
   for (std::size_t i = 0; i < args.size(); ++i) {
