@@ -62,8 +62,6 @@ class GaitModel {
   // counter would have counted so far.
   std::int64_t liftOffs() const { return liftOffs_; }
 
-  bool walking() const { return phase_ == Phase::kWalking; }
-
  private:
   enum class Phase { kAbsent, kSteppingOn, kStanding, kWalking, kSteppingOff };
 
