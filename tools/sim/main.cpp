@@ -1,0 +1,148 @@
+// veltrad-sim: a simulated walking platform. Writes device frames from a
+// model of a person on the eight load cells to a pseudo-terminal linked as
+// comN, or to standard output.
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <thread>
+
+#include "frame_text.h"
+#include "gait_model.h"
+#include "interactive_keys.h"
+#include "posix_io.h"
+#include "scenario.h"
+#include "sim_options.h"
+
+namespace {
+
+constexpr int kUsageExit = 2;
+
+std::optional<Scenario> loadScenario(const std::string& name, std::string& error) {
+  if (name == "demo") {
+    return demoScenario();
+  }
+  if (const auto gait = gaitFromName(name)) {
+    return singleGaitScenario(*gait);
+  }
+  std::ifstream file(name, std::ios::binary);
+  if (!file) {
+    error = "--scenario " + name + ": neither a gait, \"demo\" nor a readable script file";
+    return std::nullopt;
+  }
+  std::ostringstream text;
+  text << file.rdbuf();
+  auto scenario = parseScenarioScript(text.str(), error);
+  if (!scenario) {
+    error = name + ": " + error;
+  }
+  return scenario;
+}
+
+int usageError(const std::string& message) {
+  std::cerr << "veltrad-sim: " << message << "\n" << simUsage();
+  return kUsageExit;
+}
+
+void showGait(Gait gait, bool keysTookOver) {
+  std::cerr << "\r\x1b[Kgait: " << gaitName(gait) << (keysTookOver ? "" : "  (scenario)")
+            << std::flush;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string error;
+  const auto options = parseSimOptions(
+      std::span<const char* const>(argv + 1, static_cast<std::size_t>(argc - 1)), error);
+  if (!options) {
+    return usageError(error);
+  }
+  if (options->help) {
+    std::cout << simUsage();
+    return 0;
+  }
+  const auto scenario = loadScenario(options->scenario, error);
+  if (!scenario) {
+    return usageError(error);
+  }
+
+  installStopHandlers();
+  std::unique_ptr<PtyDevice> pty;
+  if (!options->toStdout) {
+    pty = PtyDevice::open("com" + std::to_string(options->port), error);
+    if (!pty) {
+      std::cerr << "veltrad-sim: " << error << "\n";
+      return 1;
+    }
+    std::cerr << "veltrad-sim: com" << options->port << " -> " << pty->slavePath() << ", "
+              << options->rate << " Hz\n";
+  }
+  std::unique_ptr<TerminalKeys> keys;
+  if (options->realtime && standardInputIsTerminal()) {
+    keys = std::make_unique<TerminalKeys>();
+  }
+
+  GaitModel model(options->seed, options->cadence);
+  KeyDecoder decoder;
+  std::optional<Gait> chosen;  // set once a key took over from the scenario
+  std::optional<Gait> shown;
+  const double framePeriod = 1.0 / options->rate;
+  const auto start = std::chrono::steady_clock::now();
+  std::string frame;
+
+  for (std::int64_t index = 0; !stopRequested(); ++index) {
+    const double time = static_cast<double>(index) * framePeriod;
+    if (options->duration && time >= *options->duration) {
+      break;
+    }
+    if (options->realtime) {
+      const auto deadline = start + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                        std::chrono::duration<double>(time));
+      while (keys && !stopRequested() && std::chrono::steady_clock::now() < deadline) {
+        for (const char byte : keys->readUntil(deadline)) {
+          if (const auto action = decoder.feed(static_cast<unsigned char>(byte))) {
+            if (action->quit) {
+              std::cerr << "\n";
+              return 0;
+            }
+            chosen = action->gait;
+          }
+        }
+      }
+      std::this_thread::sleep_until(deadline);
+    }
+
+    const Gait gait = chosen ? *chosen : scenario->gaitAt(time);
+    if (keys && gait != shown) {
+      showGait(gait, chosen.has_value());
+      shown = gait;
+    }
+    frame.clear();
+    appendFrame(model.advance(gait, framePeriod), index % options->counterModulus, frame);
+    if (pty) {
+      pty->write(frame);
+      continue;
+    }
+    if (std::fwrite(frame.data(), 1, frame.size(), stdout) != frame.size() ||
+        (options->realtime && std::fflush(stdout) != 0)) {
+      // A reader that went away (a closed pipe) ends the run normally.
+      if (errno == EPIPE) {
+        return 0;
+      }
+      std::perror("veltrad-sim: standard output");
+      return 1;
+    }
+  }
+  if (keys) {
+    std::cerr << "\n";
+  }
+  if (std::fflush(stdout) != 0 && errno != EPIPE) {
+    std::perror("veltrad-sim: standard output");
+    return 1;
+  }
+  return 0;
+}
