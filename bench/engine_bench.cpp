@@ -11,6 +11,7 @@
 #include "output/telemetry_record.h"
 #include "sensor/frame_parser.h"
 #include "sensor/sensor_link.h"
+#include "settings/settings_file.h"
 
 namespace {
 
@@ -46,17 +47,11 @@ void BM_FrameParser(benchmark::State& state) {
 }
 BENCHMARK(BM_FrameParser);
 
+// The defaults of a first start, with the automatic calibration on.
 WalkState defaultWalkState() {
   WalkState walkState;
+  loadSettingsFromText(walkState, "");
   walkState.autoCalibration = 1;
-  walkState.walkFThreshold = 0.04f;
-  walkState.thresholdFL = -45.0f;
-  walkState.thresholdFR = 45.0f;
-  walkState.thresholdL = -120.0f;
-  walkState.thresholdR = 120.0f;
-  walkState.walkSpeedFB = 0.25f;
-  walkState.walkSpeedLR = 0.08f;
-  walkState.loadMax = {100, 200, 200, 200, 200, 200, 200, 100};
   return walkState;
 }
 

@@ -9,18 +9,14 @@
 #include <string>
 
 #include "locomotion/walk_state.h"
+#include "settings/settings_file.h"
 
 namespace {
 
+// The start-up defaults with every load 0 over a maximum of 100.
 WalkState defaultState() {
   WalkState state;
-  state.walkFThreshold = 0.04f;
-  state.thresholdFL = -45.0f;
-  state.thresholdFR = 45.0f;
-  state.thresholdL = -120.0f;
-  state.thresholdR = 120.0f;
-  state.walkSpeedFB = 0.25f;
-  state.walkSpeedLR = 0.08f;
+  loadSettingsFromText(state, "");
   state.loadMax.fill(100.0f);
   return state;
 }

@@ -12,20 +12,15 @@
 
 #include "locomotion/walk_state.h"
 #include "platform/posix/posix_datagram.h"
+#include "settings/settings_file.h"
 
 namespace {
 
 // The start-up defaults with every load 0 over a maximum of 100.
 WalkState restingState() {
   WalkState state;
+  loadSettingsFromText(state, "");
   state.loadMax.fill(100.0f);
-  state.walkFThreshold = 0.04f;
-  state.thresholdFL = -45.0f;
-  state.thresholdFR = 45.0f;
-  state.thresholdL = -120.0f;
-  state.thresholdR = 120.0f;
-  state.walkSpeedFB = 0.25f;
-  state.walkSpeedLR = 0.08f;
   return state;
 }
 

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "frame_text.h"
+#include "settings/settings_file.h"
 
 namespace {
 
@@ -13,18 +14,7 @@ constexpr int kPassesPerFrame = 3;
 
 Engine::Engine() {
   link.connected.store(1);
-  state.autoCalibration = 0;
-  state.walkFThreshold = 0.04f;
-  state.thresholdFL = -45.0f;
-  state.thresholdFR = 45.0f;
-  state.thresholdL = -120.0f;
-  state.thresholdR = 120.0f;
-  state.walkSpeedFB = 0.25f;
-  state.walkSpeedLR = 0.08f;
-  state.rotationSpeed = 0.05f;
-  state.appMode = 1;
-  state.moveMode = 1;
-  state.loadMax = {100.0f, 200.0f, 200.0f, 200.0f, 200.0f, 200.0f, 200.0f, 100.0f};
+  loadSettingsFromText(state, "");  // the defaults of a first start
 }
 
 void Engine::feed(std::string_view bytes) {
