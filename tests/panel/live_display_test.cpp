@@ -145,11 +145,8 @@ struct ModeCase {
 TEST_F(PanelTest, SpeedsWhoseButtonsHaveNoEffectTurnGrey) {
   start();
   const ModeCase cases[] = {
-      {1, 0, kGrey, kGrey},
-      {1, 1, kGrey, kWhite},
-      {0, 0, kWhite, kWhite},
-      {0, 1, kWhite, kWhite},
-      {2, 0, kGrey, kWhite},
+      {1, 0, kGrey, kGrey},   {1, 1, kGrey, kWhite}, {0, 0, kWhite, kWhite},
+      {0, 1, kWhite, kWhite}, {2, 0, kGrey, kWhite},
   };
   for (const ModeCase& c : cases) {
     state.appMode = c.appMode;
@@ -203,8 +200,8 @@ TEST_F(PanelTest, RepaintsOnlyTheDisplaysThatChanged) {
   for (const DrawOp& op : fake.display.ops()) {
     painted.insert(op.window);
   }
-  EXPECT_EQ(painted, (std::set<WindowHandle>{panel->headingXText.handle,
-                                              panel->walkSpeedFBText.handle}));
+  EXPECT_EQ(painted,
+            (std::set<WindowHandle>{panel->headingXText.handle, panel->walkSpeedFBText.handle}));
 }
 
 TEST_F(PanelTest, AShorterCountIsPaintedOnAWipedBox) {

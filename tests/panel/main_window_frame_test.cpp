@@ -35,7 +35,7 @@ class EnterKey : public PanelTest {
 TEST_F(EnterKey, ReZeroesTheSensorsOnlyWhileConnected) {
   pressKey(kVirtualKeyReturn);
   releaseKey(kVirtualKeyReturn);
-  EXPECT_EQ(link.zeroOffset, std::array<float, 8>{});
+  EXPECT_EQ(link.zeroOffset, (std::array<float, 8>{}));
 
   link.connected = 1;
   pressKey(kVirtualKeyReturn);
@@ -45,7 +45,7 @@ TEST_F(EnterKey, ReZeroesTheSensorsOnlyWhileConnected) {
 TEST_F(EnterKey, AnyKeyPressedWhileEnterIsHeldReZeroesAgain) {
   link.connected = 1;
   pressKey(kKeyA);
-  EXPECT_EQ(link.zeroOffset, std::array<float, 8>{});
+  EXPECT_EQ(link.zeroOffset, (std::array<float, 8>{}));
 
   pressKey(kVirtualKeyReturn);
   setRaw(40.0f);

@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <functional>
 #include <limits>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -55,14 +56,19 @@ using Change = std::function<void(WalkState&, std::array<float, 8>& zero)>;
 
 struct CommandCase {
   const char* name;
-  UI_Button UIEx::* button;
+  UI_Button UIEx::*button;
   int clicks;
   Change given;  // the state before the clicks (on top of the default settings)
   Change then;   // what the clicks change; nothing else may change
-  UI_Text UIEx::* label = nullptr;
+  UI_Text UIEx::*label = nullptr;
   const char* labelText = "";
   bool connected = false;  // a device is connected and streaming
 };
+
+// Names the case in test output instead of dumping its bytes.
+void PrintTo(const CommandCase& c, std::ostream* out) {
+  *out << c.name;
+}
 
 const Change kNothing = [](WalkState&, std::array<float, 8>&) {};
 
@@ -75,19 +81,13 @@ Change appMode(std::int32_t value) {
 Change moveMode(std::int32_t value) {
   return [=](WalkState& s, auto&) { s.moveMode = value; };
 }
-Change modes(std::int32_t app, std::int32_t move) {
-  return [=](WalkState& s, auto&) {
-    s.appMode = app;
-    s.moveMode = move;
-  };
-}
 Change autoCalibration(std::int32_t value) {
   return [=](WalkState& s, auto&) { s.autoCalibration = value; };
 }
-Change field(float WalkState::* member, float value) {
+Change field(float WalkState::*member, float value) {
   return [=](WalkState& s, auto&) { s.*member = value; };
 }
-Change fieldInMode(float WalkState::* member, float value, std::int32_t app, std::int32_t move) {
+Change fieldInMode(float WalkState::*member, float value, std::int32_t app, std::int32_t move) {
   return [=](WalkState& s, auto&) {
     s.*member = value;
     s.appMode = app;
@@ -127,8 +127,8 @@ const CommandCase kCases[] = {
      [](WalkState& s, auto&) { s.loadMax.fill(0.0f); }},
     {"AutoCalibrationOn", &UIEx::autoCalibrationButton, 1, autoCalibration(0), autoCalibration(1),
      &UIEx::autoCalibrationText, "自動キャリブレーション：有効"},
-    {"AutoCalibrationTwo", &UIEx::autoCalibrationButton, 1, autoCalibration(2),
-     autoCalibration(0), &UIEx::autoCalibrationText, "自動キャリブレーション：無効"},
+    {"AutoCalibrationTwo", &UIEx::autoCalibrationButton, 1, autoCalibration(2), autoCalibration(0),
+     &UIEx::autoCalibrationText, "自動キャリブレーション：無効"},
     {"ThresholdLUp", &UIEx::thresholdLUpButton, 1, field(&WalkState::thresholdL, -120),
      field(&WalkState::thresholdL, -119)},
     {"ThresholdLUpPastZero", &UIEx::thresholdLUpButton, 3, field(&WalkState::thresholdL, -1),
@@ -187,12 +187,10 @@ const CommandCase kCases[] = {
     {"RotationSpeedUpWithMoveModeTwo", &UIEx::rotationSpeedUpButton, 1,
      fieldInMode(&WalkState::rotationSpeed, 0.05f, 1, 2), kNothing},
     {"RotationSpeedDownWhenTurningByMouse", &UIEx::rotationSpeedDownButton, 6,
-     fieldInMode(&WalkState::rotationSpeed, 0.05f, 1, 1),
-     field(&WalkState::rotationSpeed, 0.0f)},
+     fieldInMode(&WalkState::rotationSpeed, 0.05f, 1, 1), field(&WalkState::rotationSpeed, 0.0f)},
     {"RotationSpeedDownInVrMode", &UIEx::rotationSpeedDownButton, 1,
      fieldInMode(&WalkState::rotationSpeed, 0.05f, 0, 0), kNothing},
-    {"NumStepReset", &UIEx::numStepResetButton, 1,
-     [](WalkState& s, auto&) { s.numStep = 1234567; },
+    {"NumStepReset", &UIEx::numStepResetButton, 1, [](WalkState& s, auto&) { s.numStep = 1234567; },
      [](WalkState& s, auto&) { s.numStep = 0; }, &UIEx::numStepText, "0"},
 };
 
@@ -210,12 +208,12 @@ TEST_P(CommandTable, AClickChangesWhatTheButtonSaysAndNothingElse) {
   std::array<float, 8> expectedZero = link.zeroOffset;
   c.then(expected, expectedZero);
 
-  click(panel->*c.button, c.clicks);
+  click((*panel).*c.button, c.clicks);
 
   EXPECT_EQ(observable(state, link.zeroOffset), observable(expected, expectedZero));
   if (c.label != nullptr) {
-    EXPECT_EQ((panel->*c.label).text, c.labelText);
-    EXPECT_EQ(drawnText(panel->*c.label), c.labelText);
+    EXPECT_EQ(((*panel).*c.label).text, c.labelText);
+    EXPECT_EQ(drawnText((*panel).*c.label), c.labelText);
   }
 }
 
@@ -282,10 +280,8 @@ TEST_F(PanelTest, ConnectOpensTheConfiguredPortOnceAndShowsItConnected) {
   static auto* const sleeper = new FakeSleeper;
   static auto* const liveLink = new SensorLink;
   port->addPort(4);
-  Platform services{fake.windows,    fake.tray,          fake.menu,
-                    fake.messageBox, fake.fileDialogs,   *port,
-                    fake.datagrams,  fake.input,         fake.instanceGuard,
-                    *sleeper};
+  Platform services{fake.windows, fake.tray,      fake.menu,  fake.messageBox,    fake.fileDialogs,
+                    *port,        fake.datagrams, fake.input, fake.instanceGuard, *sleeper};
   state.comID = 4;
   start(services, *liveLink);
   EXPECT_EQ(panel->connectionText.text, "・・・未接続");
