@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -251,11 +252,21 @@ TEST(Application, ConnectedProgramSendsADatagramEachPassAndWalkingPressesKeys) {
     for (const std::string& datagram : run.fake.datagrams.sent()) {
       ASSERT_EQ(datagram.size(), 256u);
     }
-    // Still walking when the program ended: the key it held was let go on the way out.
-    const auto events = run.fake.input.takeEvents();
-    ASSERT_FALSE(events.empty());
-    EXPECT_EQ(events.back(), InjectedEvent::key(kKeyW, FakeInputInjector::scanCodeRule(kKeyW),
-                                                kKeyEventUnicode | kKeyEventKeyUp));
+    // Still walking when the program ended: what it held was let go on the way out.
+    std::map<std::uint16_t, std::uint32_t> lastKeyFlags;
+    std::uint32_t lastMouseButtonFlags = kMouseEventLeftUp;
+    for (const InjectedEvent& event : run.fake.input.takeEvents()) {
+      if (event.device == InjectedEvent::Device::kKey) {
+        lastKeyFlags[event.virtualKey] = event.flags;
+      } else if ((event.flags & (kMouseEventLeftDown | kMouseEventLeftUp)) != 0) {
+        lastMouseButtonFlags = event.flags;
+      }
+    }
+    EXPECT_TRUE(lastKeyFlags.contains(kKeyW));
+    for (const auto& [key, flags] : lastKeyFlags) {
+      EXPECT_NE(flags & kKeyEventKeyUp, 0u) << "key " << key << " stays down";
+    }
+    EXPECT_NE(lastMouseButtonFlags & kMouseEventLeftUp, 0u) << "the mouse button stays down";
 
     const int steps = getWalkState().numStep;
     EXPECT_GT(steps, 10);
