@@ -34,8 +34,8 @@ Point centredPosition(Size screen) {
           static_cast<int>(screen.height * 0.5 - kWindowHeight * 0.5)};
 }
 
-// One run of the program. The panel is the first member, so it is built before anything else
-// and destroyed last; its destruction saves the settings.
+// One run of the program. Of the objects it owns the panel comes first, so it is built before
+// anything else and destroyed last; its destruction saves the settings.
 class Application {
  public:
   Application(Platform& platform, SensorLink& link, WalkState& state)

@@ -45,8 +45,9 @@ class FakeDisplay final : public DisplayBackend {
   void waitForEvents() override;
 
  private:
-  void runNextAction();
   friend class FakeSurface;
+
+  void runNextAction();
 
   Size screen_;
   std::vector<DrawOp> ops_;
