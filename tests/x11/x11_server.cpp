@@ -231,3 +231,9 @@ Window X11Test::shownWindow(const std::string& title) {
   });
   return found;
 }
+
+// Fontconfig parses its configuration once and keeps parts of it for the life of the process,
+// without a reference the leak checker could follow.
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libfontconfig\n";
+}
