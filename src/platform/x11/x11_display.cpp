@@ -1,0 +1,168 @@
+#include "platform/x11/x11_display.h"
+
+#include <X11/XKBlib.h>
+#include <poll.h>
+
+#include <cerrno>
+
+#include "platform/x11/x11_report.h"
+#include "platform/x11/x11_surface.h"
+
+namespace {
+
+bool isUserInput(const XEvent& event, Atom protocols) {
+  switch (event.type) {
+    case KeyPress:
+    case KeyRelease:
+    case ButtonPress:
+    case ButtonRelease:
+    case MotionNotify:
+      return true;
+    case ClientMessage:
+      return event.xclient.message_type == protocols;
+    default:
+      return false;
+  }
+}
+
+// The shift that moves an 8-bit channel to the top of `mask`.
+int channelShift(unsigned long mask) {
+  int shift = 0;
+  while (mask > 0xFF) {
+    mask >>= 1;
+    ++shift;
+  }
+  return shift;
+}
+
+}  // namespace
+
+std::unique_ptr<DisplayX11> DisplayX11::open(const char* name) {
+  installX11ErrorHandlers();
+  Display* display = XOpenDisplay(name);
+  if (display == nullptr) {
+    reportX11("cannot open display");
+    return nullptr;
+  }
+  return std::unique_ptr<DisplayX11>(new DisplayX11(display));
+}
+
+DisplayX11::DisplayX11(Display* display)
+    : display_(display),
+      screen_(DefaultScreen(display)),
+      root_(RootWindow(display, screen_)),
+      fonts_(std::make_unique<FontsX11>(display, screen_)) {
+  // A held key repeats as presses alone, as on Windows, not as release-press pairs.
+  XkbSetDetectableAutoRepeat(display_, True, nullptr);
+  // The tray's MANAGER announcement goes to the root window's structure listeners.
+  XSelectInput(display_, root_, StructureNotifyMask);
+}
+
+DisplayX11::~DisplayX11() {
+  fonts_.reset();
+  XCloseDisplay(display_);
+}
+
+Atom DisplayX11::atom(const char* name) {
+  const auto found = atoms_.find(name);
+  if (found != atoms_.end()) {
+    return found->second;
+  }
+  const Atom atom = XInternAtom(display_, name, False);
+  atoms_.emplace(name, atom);
+  return atom;
+}
+
+unsigned long DisplayX11::pixelOf(Color color) const {
+  const Visual* visual = DefaultVisual(display_, screen_);
+  const unsigned long red = color & 0xFF;
+  const unsigned long green = (color >> 8) & 0xFF;
+  const unsigned long blue = (color >> 16) & 0xFF;
+  return ((red << channelShift(visual->red_mask)) & visual->red_mask) |
+         ((green << channelShift(visual->green_mask)) & visual->green_mask) |
+         ((blue << channelShift(visual->blue_mask)) & visual->blue_mask);
+}
+
+void DisplayX11::watch(Window window, EventTargetX11& target) {
+  targets_[window] = &target;
+}
+
+void DisplayX11::unwatch(Window window) {
+  targets_.erase(window);
+}
+
+void DisplayX11::runModal(EventTargetX11& target, const std::function<bool()>& finished) {
+  EventTargetX11* const outer = modal_;
+  modal_ = &target;
+  pollEvents();
+  while (!finished()) {
+    waitForEventsFor(-1);
+  }
+  modal_ = outer;
+}
+
+bool DisplayX11::waitForEventsFor(int milliseconds) {
+  if (XEventsQueued(display_, QueuedAfterFlush) == 0) {
+    pollfd connection{ConnectionNumber(display_), POLLIN, 0};
+    int ready = 0;
+    do {
+      ready = ::poll(&connection, 1, milliseconds);
+    } while (ready < 0 && errno == EINTR);
+    if (ready <= 0) {
+      return false;
+    }
+  }
+  pollEvents();
+  return true;
+}
+
+void DisplayX11::setUndockedTrayIcon(WindowHandle owner, std::optional<int> iconId) {
+  if (iconId) {
+    undockedTrayIcons_[owner] = *iconId;
+  } else {
+    undockedTrayIcons_.erase(owner);
+  }
+}
+
+std::optional<int> DisplayX11::undockedTrayIcon(WindowHandle owner) const {
+  const auto found = undockedTrayIcons_.find(owner);
+  if (found == undockedTrayIcons_.end()) {
+    return std::nullopt;
+  }
+  return found->second;
+}
+
+Size DisplayX11::screenSize() {
+  return {DisplayWidth(display_, screen_), DisplayHeight(display_, screen_)};
+}
+
+std::unique_ptr<DisplaySurface> DisplayX11::createSurface(WindowHandle window,
+                                                          const SurfaceSetup& setup) {
+  return std::make_unique<SurfaceX11>(*this, window, setup);
+}
+
+void DisplayX11::pollEvents() {
+  // Our requests are flushed first, so drawing reaches the server even when no event comes
+  // back; what the server has sent is read without waiting.
+  while (XEventsQueued(display_, QueuedAfterFlush) > 0) {
+    XEvent event;
+    XNextEvent(display_, &event);
+    dispatch(event);
+  }
+}
+
+void DisplayX11::waitForEvents() {
+  waitForEventsFor(-1);
+}
+
+void DisplayX11::dispatch(const XEvent& event) {
+  const auto found = targets_.find(event.xany.window);
+  if (found == targets_.end()) {
+    return;
+  }
+  EventTargetX11* target = found->second;
+  if (modal_ != nullptr && target != modal_ && isUserInput(event, atom("WM_PROTOCOLS"))) {
+    return;
+  }
+  target->handleEvent(event);
+}

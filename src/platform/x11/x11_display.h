@@ -1,0 +1,85 @@
+#pragma once
+
+#include <X11/Xlib.h>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/windowing/display_backend.h"
+#include "platform/windowing/memory_window_system.h"
+#include "platform/x11/x11_fonts.h"
+
+// Something of ours that owns X windows and handles their events: a surface, the tray icon, a
+// menu or a message box.
+class EventTargetX11 {
+ public:
+  virtual void handleEvent(const XEvent& event) = 0;
+
+ protected:
+  ~EventTargetX11() = default;
+};
+
+// The X server under the in-memory window system: one connection, the screen, the fonts, and
+// the event loop that hands each X event to the object that owns its window. Input reaches the
+// window system through its input calls, only from inside pollEvents, waitForEvents or a modal
+// loop.
+class DisplayX11 final : public DisplayBackend {
+ public:
+  // Connects to the X server `name` names (null: the DISPLAY variable's). Without one, reports
+  // "x11: cannot open display" and returns null; the program then ends with exit code 1.
+  static std::unique_ptr<DisplayX11> open(const char* name = nullptr);
+  ~DisplayX11() override;
+  DisplayX11(const DisplayX11&) = delete;
+  DisplayX11& operator=(const DisplayX11&) = delete;
+
+  // The window system to feed. It takes the display in its constructor, so it is attached
+  // afterwards; until then input is dropped.
+  void attach(WindowSystemMemory& windows) { windows_ = &windows; }
+  WindowSystemMemory* windows() const { return windows_; }
+
+  Display* connection() const { return display_; }
+  int screen() const { return screen_; }
+  Window root() const { return root_; }
+  Atom atom(const char* name);
+  // The pixel value of a colour (0x00BBGGRR) in the screen's default visual.
+  unsigned long pixelOf(Color color) const;
+  FontsX11& fonts() { return *fonts_; }
+
+  // Events of `window` go to `target` until unwatch.
+  void watch(Window window, EventTargetX11& target);
+  void unwatch(Window window);
+  // Handles events until `finished` says so. Meanwhile only `target` receives user input (keys,
+  // pointer, close requests); the other windows still repaint and the tray still docks.
+  void runModal(EventTargetX11& target, const std::function<bool()>& finished);
+  // Waits up to `milliseconds` (negative: for ever) for X events and delivers them; false when
+  // none came in time.
+  bool waitForEventsFor(int milliseconds);
+
+  // The tray icon of a window while no tray shows it. Hiding such a window would lose it, so its
+  // surface minimises it instead and reports the window's return as a click on the icon.
+  void setUndockedTrayIcon(WindowHandle owner, std::optional<int> iconId);
+  std::optional<int> undockedTrayIcon(WindowHandle owner) const;
+
+  Size screenSize() override;
+  std::unique_ptr<DisplaySurface> createSurface(WindowHandle window,
+                                                const SurfaceSetup& setup) override;
+  void pollEvents() override;
+  void waitForEvents() override;
+
+ private:
+  explicit DisplayX11(Display* display);
+  void dispatch(const XEvent& event);
+
+  Display* display_;
+  int screen_;
+  Window root_;
+  std::unique_ptr<FontsX11> fonts_;
+  WindowSystemMemory* windows_ = nullptr;
+  std::map<std::string, Atom> atoms_;
+  std::map<Window, EventTargetX11*> targets_;
+  EventTargetX11* modal_ = nullptr;
+  std::map<WindowHandle, int> undockedTrayIcons_;
+};

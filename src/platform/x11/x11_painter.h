@@ -1,0 +1,39 @@
+#pragma once
+
+#include <X11/Xft/Xft.h>
+#include <X11/Xlib.h>
+
+#include <string_view>
+
+#include "platform/canvas.h"
+#include "platform/geometry.h"
+
+class DisplayX11;
+
+// Draws the canvas operations onto one X drawable (a back-buffer pixmap or a small window of
+// our own): Xlib rectangles and arcs without antialiasing, Xft text. Every coordinate is in the
+// drawable's pixels and nothing lands outside `clip`.
+class PainterX11 {
+ public:
+  PainterX11(DisplayX11& display, Drawable drawable);
+  ~PainterX11();
+  PainterX11(const PainterX11&) = delete;
+  PainterX11& operator=(const PainterX11&) = delete;
+
+  void fillRect(const Rect& clip, const Rect& rect, Color color);
+  // As Windows draws a rounded rectangle: filled, with a one-pixel outline, corners rounded by
+  // an ellipse of `corner` pixels.
+  void roundRect(const Rect& clip, const Rect& rect, Size corner, Color fill, Color outline);
+  // UTF-8 text whose first cell has its top-left corner at `origin`; the cells (measured width x
+  // font height) are filled with `background` first.
+  void drawText(const Rect& clip, Point origin, const TextFont& font, std::string_view text,
+                Color textColor, Color background);
+
+ private:
+  void clipTo(const Rect& clip);
+
+  DisplayX11& display_;
+  Drawable drawable_;
+  GC gc_;
+  XftDraw* draw_;
+};

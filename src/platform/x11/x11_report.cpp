@@ -1,0 +1,46 @@
+#include "platform/x11/x11_report.h"
+
+#include <X11/Xlib.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <set>
+#include <string>
+#include <utility>
+
+namespace {
+
+// A failing request tends to fail again on every repaint, so each kind of error (error code and
+// request) is told once.
+int onProtocolError(Display* display, XErrorEvent* error) {
+  static std::mutex mutex;
+  static std::set<std::pair<int, int>> reported;
+  {
+    const std::lock_guard lock(mutex);
+    if (!reported.insert({error->error_code, error->request_code}).second) {
+      return 0;
+    }
+  }
+  char text[256] = {};
+  XGetErrorText(display, error->error_code, text, sizeof text);
+  reportX11(std::string(text) + " (request " + std::to_string(error->request_code) + ")");
+  return 0;
+}
+
+// Xlib cannot go on without its connection; say so in our own words before it ends the process.
+int onConnectionLost(Display*) {
+  reportX11("lost the connection to the display");
+  std::exit(1);
+}
+
+}  // namespace
+
+void reportX11(std::string_view message) {
+  std::fprintf(stderr, "x11: %.*s\n", static_cast<int>(message.size()), message.data());
+}
+
+void installX11ErrorHandlers() {
+  XSetErrorHandler(onProtocolError);
+  XSetIOErrorHandler(onConnectionLost);
+}

@@ -1,0 +1,11 @@
+#pragma once
+
+#include <string_view>
+
+// Writes "x11: <message>" as one line to stderr: the X11 backend's only way of telling about a
+// failure of the display.
+void reportX11(std::string_view message);
+
+// Makes Xlib report protocol errors through reportX11 (each kind once) instead of ending the
+// process. Anything that installs handlers of its own (GTK) calls this again afterwards.
+void installX11ErrorHandlers();

@@ -1,0 +1,286 @@
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
+#include <optional>
+#include <thread>
+
+#include "platform/window_messages.h"
+#include "platform/x11/x11_message_box.h"
+#include "platform/x11/x11_popup_menu.h"
+#include "platform/x11/x11_tray.h"
+#include "resources/resources.h"
+#include "x11_server.h"
+
+namespace {
+
+constexpr std::uint32_t kCaptionStyle = kStyleCaption | kStyleSystemMenu | kStyleMinimizeBox;
+
+// Plays the user while the program waits inside a modal loop: on a connection of its own, it
+// waits until `ready` holds for some window, then acts on that window.
+class User {
+ public:
+  User(const std::string& server, std::function<bool(Display*, Window)> ready,
+       std::function<void(Display*, Window)> act)
+      : thread_([this, server, ready, act] {
+          Display* display = XOpenDisplay(server.c_str());
+          if (display == nullptr) {
+            return;
+          }
+          Window target = 0;
+          const bool found = waitUntil([&] {
+            target = findWindow(display, [&](Window w) { return ready(display, w); });
+            return target != 0;
+          });
+          if (found) {
+            act(display, target);
+          } else {
+            // Nothing appeared: Escape at least ends whatever modal loop is waiting.
+            XTestFakeKeyEvent(display, XKeysymToKeycode(display, XK_Escape), True, 0);
+            XTestFakeKeyEvent(display, XKeysymToKeycode(display, XK_Escape), False, 0);
+          }
+          XSync(display, False);
+          XCloseDisplay(display);
+          acted_ = found;
+        }) {}
+  ~User() { finish(); }
+  User(const User&) = delete;
+  User& operator=(const User&) = delete;
+
+  // Whether the awaited window appeared; valid after finish().
+  bool acted() {
+    finish();
+    return acted_;
+  }
+  void finish() {
+    if (thread_.joinable()) {
+      thread_.join();
+    }
+  }
+
+ private:
+  bool acted_ = false;
+  std::thread thread_;
+};
+
+void click(Display* display, Point at, unsigned button = 1) {
+  XTestFakeMotionEvent(display, 0, at.x, at.y, 0);
+  XTestFakeButtonEvent(display, button, True, 0);
+  XTestFakeButtonEvent(display, button, False, 0);
+}
+
+void press(Display* display, KeySym symbol) {
+  XTestFakeKeyEvent(display, XKeysymToKeycode(display, symbol), True, 0);
+  XTestFakeKeyEvent(display, XKeysymToKeycode(display, symbol), False, 0);
+}
+
+// The menu is open and holds the pointer: another client cannot grab it.
+bool isOpenMenu(Display* display, Window window) {
+  XWindowAttributes attributes{};
+  if (!XGetWindowAttributes(display, window, &attributes) || !attributes.override_redirect ||
+      attributes.map_state != IsViewable) {
+    return false;
+  }
+  const int grab = XGrabPointer(display, DefaultRootWindow(display), False, 0, GrabModeAsync,
+                                GrabModeAsync, 0, 0, CurrentTime);
+  if (grab == GrabSuccess) {
+    XUngrabPointer(display, CurrentTime);
+    XSync(display, False);
+  }
+  return grab == AlreadyGrabbed;
+}
+
+// The centre of a menu row, on the screen.
+Point rowCentre(Display* display, Window menu, int row) {
+  XWindowAttributes attributes{};
+  XGetWindowAttributes(display, menu, &attributes);
+  const Point at = rootPosition(display, menu);
+  return {at.x + attributes.width / 2, at.y + PopupMenuX11::kBorder +
+                                           row * PopupMenuX11::kItemHeight +
+                                           PopupMenuX11::kItemHeight / 2};
+}
+
+using PopupMenuX11Test = X11Test;
+
+TEST_F(PopupMenuX11Test, PostsTheChosenCommandOrNothingWhenDismissed) {
+  const struct {
+    const char* what;
+    std::function<void(Display*, Window)> act;
+    std::optional<std::uint32_t> command;
+  } cases[] = {
+      {"click on the second item", [](Display* d, Window menu) { click(d, rowCentre(d, menu, 1)); },
+       kCommandExit},
+      {"down and Enter", [](Display* d, Window) { press(d, XK_Down), press(d, XK_Return); },
+       kCommandShow},
+      {"Escape", [](Display* d, Window) { press(d, XK_Escape); }, std::nullopt},
+      {"click outside",
+       [](Display* d, Window) {
+         click(d, {1500, 900});
+       },
+       std::nullopt},
+  };
+  const WindowHandle owner = createWindow("Veltrad", kCaptionStyle, {740, 302}, {440, 475});
+  PopupMenuX11 menu(*display);
+  for (const auto& c : cases) {
+    log.clear();
+    User user(server->name(), isOpenMenu, c.act);
+    menu.track(kTrayMenuResource, {300, 200}, owner);
+    EXPECT_TRUE(user.acted()) << c.what;
+    pumpUntil([] { return true; });
+    const auto commands = seen(owner, kMessageCommand);
+    if (c.command) {
+      ASSERT_EQ(commands.size(), 1u) << c.what;
+      EXPECT_EQ(commands[0].wParam, *c.command) << c.what;
+      EXPECT_EQ(commands[0].lParam, 0) << c.what;
+    } else {
+      EXPECT_TRUE(commands.empty()) << c.what;
+    }
+    // The menu is gone and nothing holds the pointer any more.
+    EXPECT_EQ(findWindow(probe, [&](Window w) { return isOpenMenu(probe, w); }), 0u) << c.what;
+  }
+}
+
+TEST_F(PopupMenuX11Test, OpensAtThePointAndStaysOnTheScreen) {
+  const WindowHandle owner = createWindow("Veltrad", kCaptionStyle, {740, 302}, {440, 475});
+  PopupMenuX11 menu(*display);
+  for (const Point at : {Point{300, 200}, Point{1915, 1075}}) {
+    Point seenAt;
+    Size seenSize;
+    User user(server->name(), isOpenMenu, [&](Display* d, Window w) {
+      XWindowAttributes attributes{};
+      XGetWindowAttributes(d, w, &attributes);
+      seenAt = rootPosition(d, w);
+      seenSize = {attributes.width, attributes.height};
+      press(d, XK_Escape);
+    });
+    menu.track(kTrayMenuResource, at, owner);
+    ASSERT_TRUE(user.acted());
+    EXPECT_EQ(seenSize.height, 2 * PopupMenuX11::kBorder + 2 * PopupMenuX11::kItemHeight);
+    if (at.x == 300) {
+      EXPECT_EQ(seenAt, at);
+    } else {
+      EXPECT_EQ(seenAt, (Point{1920 - seenSize.width, 1080 - seenSize.height}));
+    }
+  }
+}
+
+using MessageBoxX11Test = X11Test;
+
+TEST_F(MessageBoxX11Test, ShowsTheTextUnderItsCaptionUntilClosed) {
+  const auto focusedBox = [](Display* d, Window w) {
+    Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(d, &focus, &revert);
+    return focus == w && windowName(d, w) == "KorvaneVeltrad" && isViewable(d, w);
+  };
+  const struct {
+    const char* what;
+    std::function<void(Display*, Window)> act;
+  } cases[] = {
+      {"Enter", [](Display* d, Window) { press(d, XK_Return); }},
+      {"Escape", [](Display* d, Window) { press(d, XK_Escape); }},
+      {"OK button",
+       [](Display* d, Window w) {
+         XWindowAttributes attributes{};
+         XGetWindowAttributes(d, w, &attributes);
+         const Point at = rootPosition(d, w);
+         click(d,
+               {at.x + attributes.width / 2, at.y + attributes.height - MessageBoxX11::kMargin / 2 -
+                                                 MessageBoxX11::kButton.height / 2});
+       }},
+  };
+  MessageBoxX11 box(*display);
+  for (const auto& c : cases) {
+    User user(server->name(), focusedBox, c.act);
+    box.show("すでに起動しています", "KorvaneVeltrad");
+    EXPECT_TRUE(user.acted()) << c.what;
+    XSync(probe, False);
+    EXPECT_EQ(findWindow(probe, [&](Window w) { return windowName(probe, w) == "KorvaneVeltrad"; }),
+              0u)
+        << c.what;
+  }
+}
+
+using TrayIconX11Test = X11Test;
+
+TEST_F(TrayIconX11Test, DocksIntoATrayThatStartsLaterAndReportsClicks) {
+  if (!onPath("wmsystemtray")) {
+    GTEST_SKIP() << "no tray host: install wmsystemtray (scripts/install-deps)";
+  }
+  const WindowHandle owner = createWindow("Veltrad", kCaptionStyle, {740, 302}, {440, 475});
+  TrayIconX11 tray(*display);
+  tray.add(owner, 0, kIconResource, "KorvaneVeltrad");
+  pumpUntil([] { return true; });
+  EXPECT_FALSE(tray.docked());
+  EXPECT_EQ(display->undockedTrayIcon(owner), 0);
+
+  ChildProcess host({"wmsystemtray", "-display", server->name(), "--non-wmaker"});
+  ASSERT_TRUE(host.started());
+  ASSERT_TRUE(pumpUntil([&] { return tray.docked() && isViewable(probe, tray.iconWindow()); }));
+  EXPECT_EQ(display->undockedTrayIcon(owner), std::nullopt);
+
+  XWindowAttributes attributes{};
+  XGetWindowAttributes(probe, tray.iconWindow(), &attributes);
+  const Point at = rootPosition(probe, tray.iconWindow());
+  const Point centre{at.x + attributes.width / 2, at.y + attributes.height / 2};
+  click(probe, centre, 1);
+  click(probe, centre, 3);
+  XFlush(probe);
+  ASSERT_TRUE(pumpUntil([&] { return seen(owner, kMessageTrayNotify).size() == 2; }));
+  const auto notes = seen(owner, kMessageTrayNotify);
+  EXPECT_EQ(notes[0].wParam, 0u);
+  EXPECT_EQ(notes[0].lParam, kMessageLeftButtonDown);
+  EXPECT_EQ(notes[1].lParam, kMessageRightButtonDown);
+  // A menu opened for the click appears where the pointer is.
+  EXPECT_EQ(windows->cursorPosition(), centre);
+}
+
+TEST_F(TrayIconX11Test, WithoutATrayHidingMinimisesAndComingBackActsAsATrayClick) {
+  const WindowHandle owner = createWindow("Veltrad", kCaptionStyle, {740, 302}, {440, 475});
+  windows->showWindow(owner, kShowShow);
+  const Window shown = shownWindow("Veltrad");
+  ASSERT_NE(shown, 0u);
+  TrayIconX11 tray(*display);
+  tray.add(owner, 0, kIconResource, "KorvaneVeltrad");
+
+  // The icon waits for a tray with the XEmbed description a tray reads.
+  Atom type = 0;
+  int format = 0;
+  unsigned long count = 0;
+  unsigned long after = 0;
+  unsigned char* data = nullptr;
+  const Atom info = XInternAtom(probe, "_XEMBED_INFO", False);
+  ASSERT_EQ(XGetWindowProperty(probe, tray.iconWindow(), info, 0, 2, False, info, &type, &format,
+                               &count, &after, &data),
+            Success);
+  ASSERT_EQ(count, 2u);
+  EXPECT_EQ(reinterpret_cast<const unsigned long*>(data)[0], 0u);  // version
+  EXPECT_EQ(reinterpret_cast<const unsigned long*>(data)[1], 1u);  // mapped
+  XFree(data);
+
+  // Hidden by the program: asked to be minimised, not withdrawn (no window manager here, so it
+  // stays where it is).
+  windows->showWindow(owner, kShowHide);
+  XSync(display->connection(), False);
+  EXPECT_TRUE(isViewable(probe, shown));
+
+  // The window manager reports the window restored from the taskbar.
+  const Atom state = XInternAtom(probe, "WM_STATE", False);
+  long normal[2] = {1, 0};
+  XChangeProperty(probe, shown, state, state, 32, PropModeReplace,
+                  reinterpret_cast<unsigned char*>(normal), 2);
+  XFlush(probe);
+  ASSERT_TRUE(pumpUntil([&] { return !seen(owner, kMessageTrayNotify).empty(); }));
+  const auto note = seen(owner, kMessageTrayNotify)[0];
+  EXPECT_EQ(note.wParam, 0u);
+  EXPECT_EQ(note.lParam, kMessageLeftButtonDown);
+
+  // Once the icon is gone, hiding withdraws the window again.
+  tray.remove(owner, 0);
+  windows->showWindow(owner, kShowShow);
+  windows->showWindow(owner, kShowHide);
+  XSync(display->connection(), False);
+  EXPECT_TRUE(waitUntil([&] { return !isViewable(probe, shown); }));
+}
+
+}  // namespace
