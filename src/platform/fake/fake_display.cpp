@@ -29,11 +29,22 @@ std::unique_ptr<DisplaySurface> FakeDisplay::createSurface(WindowHandle window,
   return std::make_unique<FakeSurface>(*this, window, setup);
 }
 
+void FakeDisplay::pollEvents() {
+  if (pollPacing_ > 0 && !script_.empty() && ++pollsSinceAction_ >= pollPacing_) {
+    pollsSinceAction_ = 0;
+    runNextAction();
+  }
+}
+
 void FakeDisplay::waitForEvents() {
   if (script_.empty()) {
     std::fputs("fake display: the program waits for input but none is scripted\n", stderr);
     std::abort();
   }
+  runNextAction();
+}
+
+void FakeDisplay::runNextAction() {
   const std::function<void()> action = std::move(script_.front());
   script_.pop_front();
   action();

@@ -11,7 +11,8 @@
 
 // A display for tests: a screen of a chosen size, surfaces that record drawing as data, and
 // input that the test scripts. Scripted actions run one at a time whenever the window system
-// waits for input, as if the user acted while the program was idle.
+// waits for input, as if the user acted while the program was idle, and, when paced, also while
+// it polls without waiting, as if the user acted while the program was busy.
 class FakeDisplay final : public DisplayBackend {
  public:
   explicit FakeDisplay(Size screen = {1920, 1080});
@@ -25,12 +26,20 @@ class FakeDisplay final : public DisplayBackend {
   const FakeSurface* surfaceOf(WindowHandle window) const;
   // Queues an action (usually calls of WindowSystemMemory's input functions) for the next wait.
   void script(std::function<void()> action);
+  // A busy program polls for input and never waits, so without pacing the script would not run
+  // while it works. With `polls` > 0 every polls-th poll also runs the next scripted action;
+  // 0 (the start) leaves polls to deliver nothing.
+  void actEveryPolls(int polls) {
+    pollPacing_ = polls;
+    pollsSinceAction_ = 0;
+  }
 
   Size screenSize() override { return screen_; }
   std::unique_ptr<DisplaySurface> createSurface(WindowHandle window,
                                                 const SurfaceSetup& setup) override;
-  // Input is fed by the test directly or by the script; nothing arrives on its own.
-  void pollEvents() override {}
+  // Input is fed by the test directly or by the script; nothing arrives on its own. Runs the next
+  // scripted action when the pacing says so.
+  void pollEvents() override;
   // Runs the next scripted action. Waiting with nothing scripted would wait forever, so it ends
   // the test program with a message instead.
   void waitForEvents() override;
@@ -38,8 +47,12 @@ class FakeDisplay final : public DisplayBackend {
  private:
   friend class FakeSurface;
 
+  void runNextAction();
+
   Size screen_;
   std::vector<DrawOp> ops_;
   std::map<WindowHandle, FakeSurface*> surfaces_;
   std::deque<std::function<void()>> script_;
+  int pollPacing_ = 0;
+  int pollsSinceAction_ = 0;
 };

@@ -1,0 +1,131 @@
+#include "app/application.h"
+
+#include <cstdint>
+#include <string_view>
+
+#include "locomotion/walk_state.h"
+#include "output/key_emulator.h"
+#include "output/telemetry_sender.h"
+#include "panel/ui_ex.h"
+#include "platform/platform.h"
+#include "platform/window_messages.h"
+#include "resources/resources.h"
+#include "sensor/sensor_link.h"
+#include "sensor/serial_reader.h"
+
+namespace {
+
+// The main window: outer size in pixels, a fixed frame with caption, system menu and minimise
+// box (no sizing border, no maximise box), and the dark panel background.
+constexpr int kWindowWidth = 440;
+constexpr int kWindowHeight = 475;
+constexpr std::uint32_t kWindowStyle = kStyleCaption | kStyleSystemMenu | kStyleMinimizeBox;
+constexpr Color kPanelBackground = 0x191919;
+
+constexpr int kTrayIconId = 0;
+// The name the user sees on the tray tip and on the refusal message.
+constexpr std::string_view kProductName = "KorvaneVeltrad";
+constexpr std::string_view kAlreadyRunning = "すでに起動しています";
+
+// The outer top-left corner that centres the window on a screen of `screen` pixels, computed in
+// double precision and truncated toward zero.
+Point centredPosition(Size screen) {
+  return {static_cast<int>(screen.width * 0.5 - kWindowWidth * 0.5),
+          static_cast<int>(screen.height * 0.5 - kWindowHeight * 0.5)};
+}
+
+// One run of the program. Of the objects it owns the panel comes first, so it is built before
+// anything else and destroyed last; its destruction saves the settings.
+class Application {
+ public:
+  Application(Platform& platform, SensorLink& link, WalkState& state)
+      : platform_(platform),
+        link_(link),
+        state_(state),
+        panel_(platform, link, state),
+        telemetry_(platform.datagrams),
+        keys_(platform.input) {}
+
+  // Brings everything up, in the order the parts rely on. False when another copy runs: then
+  // nothing was created and no settings were loaded, so none are saved either.
+  bool startUp() {
+    if (!platform_.instanceGuard.acquire()) {
+      platform_.messageBox.show(kAlreadyRunning, kProductName);
+      return false;
+    }
+    const Point at = centredPosition(platform_.windows.screenSize());
+    panel_.create(platform_.windows, kIconResource, kCursorArrow, kPanelBackground, "win",
+                  "Veltrad", kWindowStyle, at.x, at.y, kWindowWidth, kWindowHeight);
+    // The window's own mouse notifications then carry identifiers 0 to 7, which the panel's
+    // command handler ignores.
+    panel_.id = 0;
+    platform_.tray.add(panel_.handle, kTrayIconId, kIconResource, kProductName);
+    panel_.loadStartupSettings();
+    openPort(link_, state_.comID, platform_.serialPort, platform_.sleeper);
+    panel_.buildPanel();
+    telemetry_.open();
+    // The first showing sends the size message that puts the panel's widgets in place.
+    panel_.shown = true;
+    platform_.windows.showWindow(panel_.handle, kShowShow);
+    keys_.prepare(state_);
+    return true;
+  }
+
+  // Polls until the quit message and returns its exit code. Each pass refreshes the panel, then
+  // handles one waiting message or, while the port is open, processes the current sample.
+  int runLoop() {
+    WindowSystem& windows = platform_.windows;
+    for (;;) {
+      panel_.refreshPanel();
+      WindowMessage message;
+      if (windows.peekMessage(message)) {
+        if (!windows.getMessage(message)) {
+          return static_cast<int>(message.wParam);
+        }
+        windows.dispatchMessage(message);
+      } else if (link_.connected.load(std::memory_order_relaxed) == 0) {
+        // Without a port nothing changes until a message comes (only the connect button can
+        // open it), so wait for one instead of spinning a core.
+        windows.waitMessage();
+      } else {
+        processSample();
+      }
+    }
+  }
+
+  void shutDown() {
+    telemetry_.close();
+    platform_.instanceGuard.release();
+    // No key or mouse button may stay down in the target program once we are gone.
+    keys_.releaseAll();
+  }
+
+ private:
+  // Works on whatever the link holds now; the update itself tells a new device frame from a
+  // repeated one. The sleep alone paces the passes.
+  void processSample() {
+    state_.updateLocomotion(link_);
+    telemetry_.send(state_);
+    keys_.step(state_);
+    platform_.sleeper.sleepMilliseconds(1);
+  }
+
+  Platform& platform_;
+  SensorLink& link_;
+  WalkState& state_;
+  UIEx panel_;
+  TelemetrySender telemetry_;
+  KeyEmulator keys_;
+};
+
+}  // namespace
+
+int runApplication(Platform& platform) {
+  Application application(platform, getSensorLink(), getWalkState());
+  if (!application.startUp()) {
+    return 0;
+  }
+  const int exitCode = application.runLoop();
+  application.shutDown();
+  return exitCode;
+}

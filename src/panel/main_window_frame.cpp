@@ -1,0 +1,43 @@
+#include "panel/ui_ex.h"
+#include "platform/window_messages.h"
+#include "resources/resources.h"
+#include "sensor/sensor_link.h"
+
+namespace {
+
+// The tray icon's identifier, as the shell adds it.
+constexpr WParam kTrayIconId = 0;
+
+}  // namespace
+
+void UIEx::onTrayNotify(WParam wParam, LParam lParam) {
+  if (wParam != kTrayIconId) {
+    return;
+  }
+  if (lParam == kMessageLeftButtonDown) {
+    showMainWindow();
+  } else if (lParam == kMessageRightButtonDown) {
+    // The menu hands its choice back to onCommand.
+    platform_.menu.track(kTrayMenuResource, platform_.windows.cursorPosition(), handle);
+  }
+}
+
+// Closing only hides the window; the program goes on in the tray.
+void UIEx::onClose() {
+  platform_.windows.showWindow(handle, kShowHide);
+  shown = false;
+}
+
+void UIEx::onMouseWheel(WParam) {}
+
+// Enter re-zeroes the sensors; any key pressed while Enter is held does too.
+void UIEx::onKeyDown(WParam, LParam) {
+  if (platform_.windows.isKeyDown(kVirtualKeyReturn)) {
+    link_.captureZero();
+  }
+}
+
+void UIEx::showMainWindow() {
+  platform_.windows.showWindow(handle, kShowShow);
+  shown = true;
+}

@@ -1,0 +1,174 @@
+#include <algorithm>
+#include <cstdint>
+
+#include "panel/ui_ex.h"
+#include "platform/window_messages.h"
+#include "resources/resources.h"
+#include "sensor/sensor_link.h"
+#include "sensor/serial_reader.h"
+#include "settings/settings_file.h"
+
+namespace {
+
+constexpr std::int64_t kLowestPort = 0;
+constexpr std::int64_t kHighestPort = 256;
+constexpr double kAngleStep = 1.0;  // degrees
+constexpr double kFractionStep = 0.01;
+
+// The step is taken in double precision and the result stored as float.
+void step(float& value, double by) {
+  value = static_cast<float>(static_cast<double>(value) + by);
+}
+
+// The 0-to-1 settings stop at their ends; a value that is not a number stays
+// as it is.
+void stepBounded(float& value, double by) {
+  step(value, by);
+  if (value <= 0.0f) {
+    value = 0.0f;
+  } else if (value >= 1.0f) {
+    value = 1.0f;
+  }
+}
+
+// Any value other than 0 counts as on and is switched off.
+void toggle(std::int32_t& value) {
+  value = value == 0 ? 1 : 0;
+}
+
+}  // namespace
+
+void UIEx::onCommand(WParam wParam, LParam) {
+  WalkState& s = state_;
+  // Walking speeds matter in VR mode only, the turning speed only when
+  // desktop mode turns by mouse.
+  const bool vrMode = s.appMode == 0;
+  const bool turnsByMouse = s.appMode == 1 && s.moveMode == 1;
+  switch (lowWord(wParam)) {
+    case kCommandConnect:
+      openPort(link_, s.comID, platform_.serialPort, platform_.sleeper);
+      setDisplay(connectionText, stateLabelText(StateLabel::connection));
+      break;
+    // Widened first, so that the largest or smallest stored number cannot
+    // overflow on the way to the bound.
+    case kCommandComUp:
+      s.comID = static_cast<std::int32_t>(std::min(std::int64_t{s.comID} + 1, kHighestPort));
+      setDisplay(comIDText, stateLabelText(StateLabel::comID));
+      break;
+    case kCommandComDown:
+      s.comID = static_cast<std::int32_t>(std::max(std::int64_t{s.comID} - 1, kLowestPort));
+      setDisplay(comIDText, stateLabelText(StateLabel::comID));
+      break;
+    case kCommandAppMode:
+      toggle(s.appMode);
+      setDisplay(appModeText, stateLabelText(StateLabel::appMode));
+      break;
+    case kCommandMoveMode:
+      toggle(s.moveMode);
+      setDisplay(moveModeText, stateLabelText(StateLabel::moveMode));
+      break;
+    case kCommandCalibrate:
+      link_.captureZero();
+      break;
+    case kCommandResetMax:
+      s.loadMax.fill(0.0f);
+      break;
+    case kCommandAutoCalibration:
+      toggle(s.autoCalibration);
+      setDisplay(autoCalibrationText, stateLabelText(StateLabel::autoCalibration));
+      break;
+    case kCommandThresholdLDown:
+      step(s.thresholdL, -kAngleStep);
+      break;
+    case kCommandThresholdLUp:
+      step(s.thresholdL, kAngleStep);
+      break;
+    case kCommandThresholdFLDown:
+      step(s.thresholdFL, -kAngleStep);
+      break;
+    case kCommandThresholdFLUp:
+      step(s.thresholdFL, kAngleStep);
+      break;
+    case kCommandThresholdFRDown:
+      step(s.thresholdFR, -kAngleStep);
+      break;
+    case kCommandThresholdFRUp:
+      step(s.thresholdFR, kAngleStep);
+      break;
+    case kCommandThresholdRDown:
+      step(s.thresholdR, -kAngleStep);
+      break;
+    case kCommandThresholdRUp:
+      step(s.thresholdR, kAngleStep);
+      break;
+    case kCommandWalkFThresholdUp:
+      stepBounded(s.walkFThreshold, kFractionStep);
+      break;
+    case kCommandWalkFThresholdDown:
+      stepBounded(s.walkFThreshold, -kFractionStep);
+      break;
+    case kCommandWalkSpeedFBUp:
+      if (vrMode) {
+        stepBounded(s.walkSpeedFB, kFractionStep);
+      }
+      break;
+    case kCommandWalkSpeedFBDown:
+      if (vrMode) {
+        stepBounded(s.walkSpeedFB, -kFractionStep);
+      }
+      break;
+    case kCommandWalkSpeedLRUp:
+      if (vrMode) {
+        stepBounded(s.walkSpeedLR, kFractionStep);
+      }
+      break;
+    case kCommandWalkSpeedLRDown:
+      if (vrMode) {
+        stepBounded(s.walkSpeedLR, -kFractionStep);
+      }
+      break;
+    case kCommandRotationSpeedUp:
+      if (turnsByMouse) {
+        stepBounded(s.rotationSpeed, kFractionStep);
+      }
+      break;
+    case kCommandRotationSpeedDown:
+      if (turnsByMouse) {
+        stepBounded(s.rotationSpeed, -kFractionStep);
+      }
+      break;
+    case kCommandNumStepReset:
+      s.numStep = 0;
+      setDisplay(numStepText, "0");
+      break;
+    case kCommandLoadSettings:
+      settingsDialog.path.clear();
+      if (settingsDialog.chooseSettingsFileToLoad(handle)) {
+        loadSettings(s, settingsDialog.path);
+        showStateLabels();
+      }
+      break;
+    case kCommandSaveSettings:
+      settingsDialog.path.clear();
+      if (settingsDialog.chooseSettingsFileToSave(handle)) {
+        saveSettings(s, settingsDialog.path);
+      }
+      break;
+    case kCommandShow:
+      showMainWindow();
+      break;
+    case kCommandExit:
+      platform_.tray.remove(handle, 0);
+      platform_.windows.destroyWindow(handle);
+      break;
+    default:
+      break;
+  }
+}
+
+void UIEx::showStateLabels() {
+  setDisplay(comIDText, stateLabelText(StateLabel::comID));
+  setDisplay(appModeText, stateLabelText(StateLabel::appMode));
+  setDisplay(moveModeText, stateLabelText(StateLabel::moveMode));
+  setDisplay(autoCalibrationText, stateLabelText(StateLabel::autoCalibration));
+}

@@ -1,0 +1,152 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "locomotion/walk_state.h"
+#include "panel/panel_layout.h"
+#include "platform/platform.h"
+#include "settings/settings_file_dialog.h"
+#include "ui/ui_button.h"
+#include "ui/ui_text.h"
+#include "ui/ui_window.h"
+
+struct SensorLink;
+
+// The main window and its control panel: every button and value display,
+// the live display of the walking state, the commands of the buttons and the
+// tray menu, and the window's own frame behaviour (hide to the tray on close,
+// Enter re-zeroes the sensors). Widget positions are client coordinates of
+// the main window, in pixels; the table of every widget is panel_layout.h.
+class UIEx : public UI_Window {
+ public:
+  static constexpr const char* kSettingsPath = "./veltrad.ini";
+
+  // Resets the link: the port reads as not connected until openPort succeeds.
+  // No window exists yet.
+  UIEx(Platform& platform, SensorLink& link, WalkState& state);
+  // Saves the settings to kSettingsPath, but only once loadStartupSettings
+  // ran: a refused second instance never loaded any and must not overwrite
+  // the file of the copy that is running.
+  ~UIEx();
+  UIEx(const UIEx&) = delete;
+  UIEx& operator=(const UIEx&) = delete;
+
+  // Reads kSettingsPath into the walking state and arms the save at destruction.
+  void loadStartupSettings();
+  // Creates the window of every widget inside the main window (all at (0, 0)
+  // until the first size message places them), with their initial texts.
+  void buildPanel();
+  // Brings the value displays up to date with the walking state and paints
+  // those that changed. Does nothing while the window is hidden.
+  void refreshPanel();
+
+  void onTrayNotify(WParam wParam, LParam lParam) override;
+  void onClose() override;
+  void onSize() override;
+  void onMouseWheel(WParam wParam) override;
+  void onCommand(WParam wParam, LParam lParam) override;
+  void onKeyDown(WParam wParam, LParam lParam) override;
+
+  // The widgets, in declaration order; buildPanel creates them in another
+  // order (panel_layout.cpp).
+  UI_Button connectButton;
+  UI_Text comLabel;
+  UI_Button comUpButton;
+  UI_Text comIDText;
+  UI_Button comDownButton;
+  UI_Text connectionText;
+  UI_Text appModeText;
+  UI_Button appModeButton;
+  UI_Text moveModeText;
+  UI_Button moveModeButton;
+  UI_Text sensorValuesLabel;
+  UI_Button calibrateButton;
+  UI_Button resetMaxButton;
+  UI_Text loadText[WalkState::kSensorCount];
+  UI_Text loadSlashLabel[WalkState::kSensorCount];
+  UI_Text loadMaxText[WalkState::kSensorCount];
+  UI_Button autoCalibrationButton;
+  UI_Text autoCalibrationText;
+  UI_Text leftAverageLabel;
+  UI_Text leftAverageText;
+  UI_Text rightAverageLabel;
+  UI_Text rightAverageText;
+  UI_Text leftSideLabel;
+  UI_Text leftSideText;
+  UI_Text rightSideLabel;
+  UI_Text rightSideText;
+  UI_Text motionLevelLabel;
+  UI_Text motionLevelText;
+  UI_Text headingLabel;
+  UI_Text headingXSignText;
+  UI_Text headingXText;
+  UI_Text headingCommaLabel;
+  UI_Text headingYSignText;
+  UI_Text headingYText;
+  UI_Text angleLabel;
+  UI_Text angleSignText;
+  UI_Text angleText;
+  UI_Text headingThresholdLabel;
+  UI_Text thresholdLSignLabel;
+  UI_Text thresholdLText;
+  UI_Text thresholdFLSignLabel;
+  UI_Text thresholdFLText;
+  UI_Text thresholdFRSignLabel;
+  UI_Text thresholdFRText;
+  UI_Text thresholdRSignLabel;
+  UI_Text thresholdRText;
+  UI_Button thresholdLUpButton;
+  UI_Button thresholdLDownButton;
+  UI_Button thresholdFLUpButton;
+  UI_Button thresholdFLDownButton;
+  UI_Button thresholdFRUpButton;
+  UI_Button thresholdFRDownButton;
+  UI_Button thresholdRUpButton;
+  UI_Button thresholdRDownButton;
+  UI_Text walkFThresholdLabel;
+  UI_Text walkFThresholdText;
+  UI_Button walkFThresholdUpButton;
+  UI_Button walkFThresholdDownButton;
+  UI_Text walkSpeedLabel;
+  UI_Button walkSpeedFBDownButton;
+  UI_Text walkSpeedFBLabel;
+  UI_Text walkSpeedFBText;
+  UI_Button walkSpeedFBUpButton;
+  UI_Button walkSpeedLRDownButton;
+  UI_Text walkSpeedLRLabel;
+  UI_Text walkSpeedLRText;
+  UI_Button walkSpeedLRUpButton;
+  UI_Text rotationSpeedLabel;
+  UI_Button rotationSpeedDownButton;
+  UI_Text rotationSpeedText;
+  UI_Button rotationSpeedUpButton;
+  UI_Text numStepText;
+  UI_Button numStepResetButton;
+  UI_Text numStepUnitLabel;
+  UI_Button loadSettingsButton;
+  UI_Button saveSettingsButton;
+
+  SettingsFileDialog settingsDialog;
+
+ private:
+  // Gives `display` its text and colour and asks for a repaint only when
+  // either changed. A text that got shorter is repainted with erasing, so
+  // no tail of the longer one stays visible.
+  void setDisplay(UI_Text& display, std::string text, Color color);
+  void setDisplay(UI_Text& display, std::string text) {
+    setDisplay(display, std::move(text), display.textColor);
+  }
+  // Rewrites the labels that follow the port number, the modes and the
+  // automatic calibration.
+  void showStateLabels();
+  std::string stateLabelText(StateLabel label) const;
+  void showMainWindow();
+
+  Platform& platform_;
+  SensorLink& link_;
+  WalkState& state_;
+  bool saveAtExit_ = false;
+};

@@ -1,0 +1,57 @@
+#include "settings/settings_file_dialog.h"
+
+#include <algorithm>
+#include <optional>
+#include <string_view>
+
+#include "platform/file_dialogs.h"
+
+namespace {
+
+constexpr std::string_view kFilterName = "All supported files";
+constexpr std::string_view kFilterPattern = "*.ini";
+constexpr std::string_view kSettingsExtension = ".ini";
+
+char lowerAscii(char c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+bool equalIgnoringAsciiCase(std::string_view a, std::string_view b) {
+  return std::ranges::equal(a, b, [](char x, char y) { return lowerAscii(x) == lowerAscii(y); });
+}
+
+// The position of the file name's extension: its last "." after the last
+// folder separator (either slash, so Windows and POSIX paths both work), or
+// the end of the path when the name has none.
+std::size_t extensionPosition(std::string_view path) {
+  const std::size_t nameStart = path.find_last_of("/\\") + 1;  // 0 when no separator
+  const std::size_t dot = path.rfind('.');
+  return dot != std::string_view::npos && dot >= nameStart ? dot : path.size();
+}
+
+}  // namespace
+
+bool SettingsFileDialog::chooseSettingsFileToLoad(WindowHandle owner) {
+  const std::optional<std::string> chosen =
+      dialogs_.chooseFileToOpen({owner, kFilterName, kFilterPattern, ""});
+  if (!chosen) {
+    return false;
+  }
+  keep(*chosen);
+  return equalIgnoringAsciiCase(std::string_view(path).substr(extension), kSettingsExtension);
+}
+
+bool SettingsFileDialog::chooseSettingsFileToSave(WindowHandle owner) {
+  const std::optional<std::string> chosen =
+      dialogs_.chooseFileToSave({owner, kFilterName, kFilterPattern, "ini"});
+  if (!chosen) {
+    return false;
+  }
+  keep(*chosen);
+  return true;
+}
+
+void SettingsFileDialog::keep(const std::string& chosen) {
+  path = chosen;
+  extension = extensionPosition(path);
+}

@@ -1,0 +1,126 @@
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "panel_fixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string readFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void writeFile(const fs::path& path, const std::string& text) {
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+// Settings that differ from the defaults in every label the panel shows.
+std::string otherSettings() {
+  WalkState other;
+  loadSettingsFromText(other, "");
+  other.comID = 12;
+  other.appMode = 0;
+  other.moveMode = 0;
+  other.autoCalibration = 1;
+  other.walkFThreshold = 0.5f;
+  other.numStep = 77;
+  return settingsFileText(other);
+}
+
+class SettingsCommands : public PanelTest {
+ protected:
+  void SetUp() override { start(); }
+  InTemporaryFolder folder;
+};
+
+TEST_F(SettingsCommands, LoadsAFileEndingInIniInAnyCaseAndRewritesTheStateLabels) {
+  const fs::path file = folder.path() / "Other.INI";
+  writeFile(file, otherSettings());
+  fake.fileDialogs.scriptAnswer(file.string());
+
+  click(panel->loadSettingsButton);
+
+  ASSERT_EQ(fake.fileDialogs.shown().size(), 1u);
+  EXPECT_FALSE(fake.fileDialogs.shown()[0].save);
+  EXPECT_EQ(fake.fileDialogs.shown()[0].owner, panel->handle);
+  EXPECT_EQ(state.comID, 12);
+  EXPECT_EQ(state.walkFThreshold, 0.5f);
+  EXPECT_EQ(state.numStep, 77);
+  EXPECT_EQ(drawnText(panel->comIDText), "12");
+  EXPECT_EQ(drawnText(panel->appModeText), "VRモード　　　　　　");
+  EXPECT_EQ(drawnText(panel->moveModeText), "前進・横歩きモード");
+  EXPECT_EQ(drawnText(panel->autoCalibrationText), "自動キャリブレーション：有効");
+  panel->refreshPanel();
+  EXPECT_EQ(drawnText(panel->numStepText), "77");
+}
+
+TEST_F(SettingsCommands, RefusesOtherExtensionsAndCancelChangesNothing) {
+  const fs::path backup = folder.path() / "veltrad.ini.bak";
+  writeFile(backup, otherSettings());
+  fake.fileDialogs.scriptAnswer(backup.string());
+  fake.fileDialogs.scriptAnswer(std::nullopt);
+  const std::string before = settingsFileText(state);
+
+  click(panel->loadSettingsButton);
+  EXPECT_EQ(panel->settingsDialog.path, backup.string());
+  click(panel->loadSettingsButton);
+  click(panel->saveSettingsButton);  // nothing scripted: cancelled
+
+  EXPECT_EQ(fake.fileDialogs.shown().size(), 3u);
+  EXPECT_EQ(settingsFileText(state), before);
+  EXPECT_EQ(panel->settingsDialog.path, "");
+  EXPECT_EQ(drawnText(panel->comIDText), "3");
+  EXPECT_EQ(drawnText(panel->appModeText), "デスクトップモード");
+  std::size_t files = 0;
+  for ([[maybe_unused]] const auto& entry : fs::directory_iterator(folder.path())) {
+    ++files;
+  }
+  EXPECT_EQ(files, 1u);
+}
+
+TEST_F(SettingsCommands, SaveWritesTheCurrentSettingsUnderTheChosenName) {
+  state.comID = 42;
+  state.numStep = 1000;
+  const fs::path file = folder.path() / "saved.ini";
+  fake.fileDialogs.scriptAnswer(file.string());
+
+  click(panel->saveSettingsButton);
+
+  ASSERT_EQ(fake.fileDialogs.shown().size(), 1u);
+  EXPECT_TRUE(fake.fileDialogs.shown()[0].save);
+  EXPECT_EQ(fake.fileDialogs.shown()[0].defaultExtension, "ini");
+  EXPECT_EQ(readFile(file), settingsFileText(state));
+}
+
+TEST(PanelSettingsAtExit, AreSavedOnlyOnceTheStartupSettingsWereLoaded) {
+  InTemporaryFolder folder;
+  FakePlatform fake;
+  Platform platform = fake.platform();
+  SensorLink link;
+  WalkState state;
+  writeFile(UIEx::kSettingsPath, otherSettings());
+
+  {
+    // A refused second copy: it never loaded the settings, so it must not
+    // overwrite the running copy's file.
+    UIEx refused(platform, link, state);
+  }
+  EXPECT_EQ(readFile(UIEx::kSettingsPath), otherSettings());
+
+  {
+    UIEx panel(platform, link, state);
+    panel.loadStartupSettings();
+    EXPECT_EQ(state.comID, 12);
+    state.numStep = 78;
+  }
+  WalkState saved;
+  loadSettings(saved, UIEx::kSettingsPath);
+  EXPECT_EQ(saved.numStep, 78);
+  EXPECT_EQ(readFile(UIEx::kSettingsPath), settingsFileText(state));
+}
+
+}  // namespace
