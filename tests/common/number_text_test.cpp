@@ -17,7 +17,12 @@ std::string fixed(double value, int decimals) {
   return end ? std::string(text, end) : std::string("<overflow>");
 }
 
+// The C library's "%.*f". For a not-a-number, C libraries disagree ("-nan", "nan", "-nan(ind)"),
+// so the reference there is the sign and the word, the same on every system.
 std::string printfFixed(double value, int decimals) {
+  if (std::isnan(value)) {
+    return std::signbit(value) ? "-nan" : "nan";
+  }
   char text[400];
   std::snprintf(text, sizeof text, "%.*f", decimals, value);
   return text;

@@ -341,7 +341,12 @@ class SettingsFileOnDisk : public ::testing::Test {
     return names;
   }
 
-  std::string path(const std::string& name) const { return (folder_ / name).string(); }
+  // The UTF-8 path of a file in the folder (std::string paths are in the ANSI code page on
+  // Windows, so the conversion goes through u8string).
+  std::string path(const std::string& name) const {
+    const std::u8string full = (folder_ / std::u8string(name.begin(), name.end())).u8string();
+    return std::string(full.begin(), full.end());
+  }
 
   static std::string contents(const std::string& file) {
     std::ifstream in(file, std::ios::binary);

@@ -1,0 +1,74 @@
+#include "platform/win32/win32_canvas.h"
+
+#include <string>
+
+#include "platform/win32/win32_text.h"
+
+namespace {
+
+// Every panel font: the face's normal weight, the Japanese character set, and the pitch and
+// family the panel has always asked for (the face name decides the match). A positive height
+// matches the character cell height.
+HFONT createPanelFont(const TextFont& font) {
+  const std::wstring face = widenUtf8(font.face);
+  return CreateFontW(font.height, 0, 0, 0, FW_DONTCARE, FALSE, FALSE, FALSE, SHIFTJIS_CHARSET,
+                     OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, PROOF_QUALITY,
+                     FIXED_PITCH | FF_MODERN, face.c_str());
+}
+
+RECT toRect(const Rect& rect) {
+  return {rect.left, rect.top, rect.right, rect.bottom};
+}
+
+}  // namespace
+
+void CanvasWin32::fillRect(const Rect& rect, Color color) {
+  const RECT area = toRect(rect);
+  HBRUSH brush = CreateSolidBrush(color);
+  FillRect(deviceContext_, &area, brush);
+  DeleteObject(brush);
+}
+
+void CanvasWin32::roundRect(const Rect& rect, Size corner, Color fill, Color outline) {
+  HBRUSH brush = CreateSolidBrush(fill);
+  HGDIOBJ oldBrush = SelectObject(deviceContext_, brush);
+  // The stock pen whose colour the context holds: one pixel wide, nothing to create or delete.
+  HGDIOBJ oldPen = SelectObject(deviceContext_, GetStockObject(DC_PEN));
+  const COLORREF oldPenColor = SetDCPenColor(deviceContext_, outline);
+  RoundRect(deviceContext_, rect.left, rect.top, rect.right, rect.bottom, corner.width,
+            corner.height);
+  SetDCPenColor(deviceContext_, oldPenColor);
+  SelectObject(deviceContext_, oldPen);
+  SelectObject(deviceContext_, oldBrush);
+  DeleteObject(brush);
+}
+
+void CanvasWin32::drawText(Point origin, const TextFont& font, std::string_view text,
+                           Color textColor, Color background) {
+  if (text.empty()) {
+    return;
+  }
+  const std::wstring wide = widenUtf8(text);
+  HFONT created = createPanelFont(font);
+  SetBkMode(deviceContext_, OPAQUE);
+  SetBkColor(deviceContext_, background);
+  SetTextColor(deviceContext_, textColor);
+  HGDIOBJ oldFont = SelectObject(deviceContext_, created);
+  TextOutW(deviceContext_, origin.x, origin.y, wide.c_str(), static_cast<int>(wide.size()));
+  SelectObject(deviceContext_, oldFont);
+  DeleteObject(created);
+}
+
+int CanvasWin32::textWidth(const TextFont& font, std::string_view text) {
+  if (text.empty()) {
+    return 0;
+  }
+  const std::wstring wide = widenUtf8(text);
+  HFONT created = createPanelFont(font);
+  HGDIOBJ oldFont = SelectObject(deviceContext_, created);
+  SIZE extent{};
+  GetTextExtentPoint32W(deviceContext_, wide.c_str(), static_cast<int>(wide.size()), &extent);
+  SelectObject(deviceContext_, oldFont);
+  DeleteObject(created);
+  return extent.cx;
+}

@@ -1,0 +1,29 @@
+#pragma once
+
+#include "platform/platform.h"
+#include "platform/win32/win32_datagram.h"
+#include "platform/win32/win32_input.h"
+#include "platform/win32/win32_instance_guard.h"
+#include "platform/win32/win32_serial.h"
+#include "platform/win32/win32_shell.h"
+#include "platform/win32/win32_sleeper.h"
+#include "platform/win32/win32_window.h"
+
+// Every platform service of Windows, owned together for the whole run.
+struct PlatformWin32 {
+  WindowSystemWin32 windows;
+  TrayIconWin32 tray;
+  PopupMenuWin32 menu;
+  MessageBoxWin32 messageBox;
+  FileDialogsWin32 fileDialogs;
+  SerialPortWin32 serialPort;
+  DatagramSenderWin32 datagrams;
+  InputInjectorWin32 input;
+  InstanceGuardWin32 instanceGuard;
+  SleeperWin32 sleeper;
+
+  Platform platform() {
+    return {windows,    tray,      menu,  messageBox,    fileDialogs,
+            serialPort, datagrams, input, instanceGuard, sleeper};
+  }
+};

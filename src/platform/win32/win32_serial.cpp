@@ -1,0 +1,91 @@
+#include "platform/win32/win32_serial.h"
+
+#include <windows.h>
+
+#include <string>
+
+#include "platform/win32/win32_text.h"
+
+namespace {
+
+// The event a thread's overlapped reads complete on: manual reset, made on the thread's first
+// read, closed when the thread ends.
+class ReadEvent {
+ public:
+  ReadEvent() : event_(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {}
+  ReadEvent(const ReadEvent&) = delete;
+  ReadEvent& operator=(const ReadEvent&) = delete;
+  ~ReadEvent() {
+    if (event_ != nullptr) {
+      CloseHandle(event_);
+    }
+  }
+  HANDLE get() const { return event_; }
+
+ private:
+  HANDLE event_;
+};
+
+}  // namespace
+
+SerialPortWin32::~SerialPortWin32() {
+  if (handle_ != nullptr) {
+    CloseHandle(handle_);
+  }
+}
+
+bool SerialPortWin32::open(int portNumber) {
+  if (handle_ != nullptr) {
+    return true;
+  }
+  const std::wstring name = L"\\\\.\\COM" + std::to_wstring(portNumber);
+  HANDLE handle = CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                              FILE_FLAG_OVERLAPPED, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    return false;
+  }
+  handle_ = handle;
+  readFailureReported_ = false;
+  return true;
+}
+
+void SerialPortWin32::configureLine() {
+  // Every field zero but these: no flow control, DTR and RTS off, no special characters. The
+  // record is not read from the port first.
+  DCB line{};
+  line.DCBlength = sizeof line;
+  line.BaudRate = CBR_115200;
+  line.ByteSize = 8;
+  line.Parity = NOPARITY;
+  line.StopBits = ONESTOPBIT;
+  if (!SetCommState(handle_, &line)) {
+    reportWin32Failure("cannot set the serial line to 115200 8N1", GetLastError());
+  }
+}
+
+bool SerialPortWin32::readByte(unsigned char& byte) {
+  thread_local const ReadEvent event;
+  OVERLAPPED read{};
+  read.hEvent = event.get();
+  unsigned char received = 0;
+  DWORD count = 0;
+  BOOL done = ReadFile(handle_, &received, 1, &count, &read);
+  DWORD error = done ? ERROR_SUCCESS : GetLastError();
+  if (!done && error == ERROR_IO_PENDING) {
+    done = GetOverlappedResult(handle_, &read, &count, TRUE);
+    error = done ? ERROR_SUCCESS : GetLastError();
+  }
+  ResetEvent(event.get());
+  if (!done) {
+    if (!readFailureReported_) {
+      readFailureReported_ = true;
+      reportWin32Failure("cannot read from the serial port", error);
+    }
+    return false;
+  }
+  if (count != 1) {
+    return false;
+  }
+  byte = received;
+  return true;
+}

@@ -1,0 +1,106 @@
+#include "platform/win32/win32_shell.h"
+
+#include <windows.h>
+// The shell and dialog headers need the types of windows.h first.
+#include <commdlg.h>
+#include <shellapi.h>
+
+#include <algorithm>
+
+#include "platform/win32/win32_text.h"
+#include "platform/window_messages.h"
+
+namespace {
+
+HWND toHwnd(WindowHandle window) {
+  return reinterpret_cast<HWND>(static_cast<std::uintptr_t>(window));
+}
+
+NOTIFYICONDATAW iconRecord(WindowHandle window, int iconId) {
+  NOTIFYICONDATAW record{};
+  // The complete record, not one of the older, shorter layouts.
+  record.cbSize = sizeof record;
+  record.hWnd = toHwnd(window);
+  record.uID = static_cast<UINT>(iconId);
+  return record;
+}
+
+enum class DialogKind { open, save };
+
+std::optional<std::string> runFileDialog(const FileDialogRequest& request, DialogKind kind) {
+  // One filter entry, then the empty entry that ends the list: "name\0pattern\0\0".
+  std::wstring filter = widenUtf8(request.filterName);
+  filter.push_back(L'\0');
+  filter += widenUtf8(request.filterPattern);
+  filter.push_back(L'\0');
+  filter.push_back(L'\0');
+  const std::wstring defaultExtension = widenUtf8(request.defaultExtension);
+  wchar_t name[MAX_PATH] = {};
+
+  OPENFILENAMEW dialog{};
+  dialog.lStructSize = sizeof dialog;
+  dialog.hwndOwner = toHwnd(request.owner);
+  dialog.lpstrFilter = filter.c_str();
+  dialog.lpstrFile = name;
+  dialog.nMaxFile = MAX_PATH;
+  dialog.lpstrDefExt = defaultExtension.empty() ? nullptr : defaultExtension.c_str();
+  BOOL confirmed = FALSE;
+  if (kind == DialogKind::open) {
+    dialog.Flags = OFN_PATHMUSTEXIST | OFN_HIDEREADONLY;
+    confirmed = GetOpenFileNameW(&dialog);
+  } else {
+    dialog.Flags = OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY;
+    confirmed = GetSaveFileNameW(&dialog);
+  }
+  if (!confirmed) {
+    return std::nullopt;
+  }
+  return narrowToUtf8(name);
+}
+
+}  // namespace
+
+void TrayIconWin32::add(WindowHandle window, int iconId, int iconResource, std::string_view tip) {
+  NOTIFYICONDATAW record = iconRecord(window, iconId);
+  record.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
+  record.uCallbackMessage = kMessageTrayNotify;
+  record.hIcon = LoadIconW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(iconResource));
+  // The tip is cut to the record's field, which keeps its terminating NUL.
+  const std::wstring wideTip = widenUtf8(tip);
+  const std::size_t length = std::min(wideTip.size(), std::size(record.szTip) - 1);
+  std::copy_n(wideTip.begin(), length, record.szTip);
+  if (!Shell_NotifyIconW(NIM_ADD, &record)) {
+    reportWin32("cannot add the tray icon");
+  }
+}
+
+void TrayIconWin32::remove(WindowHandle window, int iconId) {
+  NOTIFYICONDATAW record = iconRecord(window, iconId);
+  Shell_NotifyIconW(NIM_DELETE, &record);
+}
+
+void PopupMenuWin32::track(int menuResource, Point screen, WindowHandle owner) {
+  HMENU menu = LoadMenuW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(menuResource));
+  if (menu == nullptr) {
+    reportWin32Failure("cannot load the tray menu", GetLastError());
+    return;
+  }
+  // Flags 0: left-aligned at the point, chosen with the left button, the command posted to the
+  // owner as a command message.
+  TrackPopupMenu(GetSubMenu(menu, 0), 0, screen.x, screen.y, 0, toHwnd(owner), nullptr);
+  DestroyMenu(menu);
+}
+
+void MessageBoxWin32::show(std::string_view text, std::string_view caption) {
+  const std::wstring wideText = widenUtf8(text);
+  const std::wstring wideCaption = widenUtf8(caption);
+  MessageBoxW(nullptr, wideText.c_str(), wideCaption.c_str(), MB_OK);
+}
+
+std::optional<std::string> FileDialogsWin32::chooseFileToOpen(const FileDialogRequest& request) {
+  return runFileDialog(request, DialogKind::open);
+}
+
+std::optional<std::string> FileDialogsWin32::chooseFileToSave(const FileDialogRequest& request) {
+  return runFileDialog(request, DialogKind::save);
+}

@@ -1,0 +1,7 @@
+#include "platform/win32/win32_sleeper.h"
+
+#include <windows.h>
+
+void SleeperWin32::sleepMilliseconds(int milliseconds) {
+  Sleep(static_cast<DWORD>(milliseconds < 0 ? 0 : milliseconds));
+}

@@ -1,0 +1,8 @@
+#pragma once
+
+#include "platform/sleeper.h"
+
+class SleeperWin32 final : public Sleeper {
+ public:
+  void sleepMilliseconds(int milliseconds) override;
+};

@@ -1,0 +1,262 @@
+#include "platform/win32/win32_window.h"
+
+#include <windows.h>
+
+#include "platform/win32/win32_canvas.h"
+#include "platform/win32/win32_text.h"
+
+namespace {
+
+// Each window keeps, in its extra bytes, the window system and the procedure it reports to.
+constexpr int kSystemSlot = 0;
+constexpr int kProcedureSlot = sizeof(LONG_PTR);
+constexpr int kExtraBytes = 2 * sizeof(LONG_PTR);
+
+// What CreateWindowExW carries to the new window. The creation message hands the procedure the
+// address of `record`, so the procedure reads its creation parameter as on every backend.
+struct CreationContext {
+  CreationRecord record;
+  WindowSystem* system;
+  WindowProcedure procedure;
+};
+
+HWND toHwnd(WindowHandle window) {
+  return reinterpret_cast<HWND>(static_cast<std::uintptr_t>(window));
+}
+
+WindowHandle toHandle(HWND window) {
+  return WindowHandle{reinterpret_cast<std::uintptr_t>(window)};
+}
+
+WindowMessage toMessage(const MSG& msg) {
+  return {toHandle(msg.hwnd), msg.message, msg.wParam, msg.lParam};
+}
+
+Rect toRect(const RECT& rect) {
+  return {rect.left, rect.top, rect.right, rect.bottom};
+}
+
+LRESULT CALLBACK windowThunk(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  // The first message that carries the creation context binds the window to its procedure.
+  // Messages before it (the frame's size limits) get the system's default handling.
+  if (message == WM_NCCREATE) {
+    const auto* create = reinterpret_cast<const CREATESTRUCTW*>(lParam);
+    const auto* context = static_cast<const CreationContext*>(create->lpCreateParams);
+    if (context != nullptr) {
+      SetWindowLongPtrW(hwnd, kSystemSlot, reinterpret_cast<LONG_PTR>(context->system));
+      SetWindowLongPtrW(hwnd, kProcedureSlot, reinterpret_cast<LONG_PTR>(context->procedure));
+    }
+  }
+  auto* system = reinterpret_cast<WindowSystem*>(GetWindowLongPtrW(hwnd, kSystemSlot));
+  auto procedure = reinterpret_cast<WindowProcedure>(GetWindowLongPtrW(hwnd, kProcedureSlot));
+  if (system == nullptr || procedure == nullptr) {
+    return DefWindowProcW(hwnd, message, wParam, lParam);
+  }
+  if (message == WM_CREATE) {
+    const auto* create = reinterpret_cast<const CREATESTRUCTW*>(lParam);
+    const auto* context = static_cast<const CreationContext*>(create->lpCreateParams);
+    lParam = reinterpret_cast<LPARAM>(&context->record);
+  }
+  return procedure(*system, toHandle(hwnd), message, wParam, lParam);
+}
+
+}  // namespace
+
+// A paint that could not begin has no device context; its canvas then draws nothing.
+struct WindowSystemWin32::Paint {
+  explicit Paint(HWND hwnd) : window(hwnd), canvas(BeginPaint(hwnd, &paint)) {}
+
+  HWND window;
+  PAINTSTRUCT paint{};
+  CanvasWin32 canvas;
+};
+
+WindowSystemWin32::WindowSystemWin32() = default;
+
+WindowSystemWin32::~WindowSystemWin32() = default;
+
+bool WindowSystemWin32::registerClass(const WindowClass& windowClass) {
+  const std::wstring name = widenUtf8(windowClass.name);
+  HINSTANCE instance = GetModuleHandleW(nullptr);
+  WNDCLASSEXW record{};
+  record.cbSize = sizeof record;
+  // Redrawn whole when resized, like every window of the panel.
+  record.style = CS_HREDRAW | CS_VREDRAW;
+  record.lpfnWndProc = windowThunk;
+  record.cbWndExtra = kExtraBytes;
+  record.hInstance = instance;
+  record.hIcon =
+      windowClass.icon != 0 ? LoadIconW(instance, MAKEINTRESOURCEW(windowClass.icon)) : nullptr;
+  record.hCursor = windowClass.cursor != 0
+                       ? LoadCursorW(nullptr, MAKEINTRESOURCEW(windowClass.cursor))
+                       : nullptr;
+  // The class owns its brush from here on; the system deletes it with the class.
+  record.hbrBackground = CreateSolidBrush(windowClass.background);
+  record.lpszClassName = name.c_str();
+  if (RegisterClassExW(&record) == 0) {
+    DeleteObject(record.hbrBackground);
+    return false;
+  }
+  procedures_.emplace(std::string(windowClass.name), windowClass.procedure);
+  return true;
+}
+
+WindowHandle WindowSystemWin32::createWindow(std::string_view className, std::string_view title,
+                                             std::uint32_t style, Point position, Size size,
+                                             WindowHandle parent, void* creationParameter) {
+  const auto found = procedures_.find(className);
+  if (found == procedures_.end()) {
+    return kNoWindow;
+  }
+  CreationContext context{{creationParameter}, this, found->second};
+  const std::wstring wideClass = widenUtf8(className);
+  const std::wstring wideTitle = widenUtf8(title);
+  HWND hwnd = CreateWindowExW(0, wideClass.c_str(), wideTitle.c_str(), style, position.x,
+                              position.y, size.width, size.height, toHwnd(parent), nullptr,
+                              GetModuleHandleW(nullptr), &context);
+  return toHandle(hwnd);
+}
+
+void WindowSystemWin32::destroyWindow(WindowHandle window) {
+  DestroyWindow(toHwnd(window));
+}
+
+bool WindowSystemWin32::showWindow(WindowHandle window, int command) {
+  return ShowWindow(toHwnd(window), command) != FALSE;
+}
+
+void WindowSystemWin32::setWindowPosition(WindowHandle window, Point position, Size size,
+                                          std::uint32_t flags) {
+  // kKeepSize and kKeepPosition have the values of SWP_NOSIZE and SWP_NOMOVE.
+  SetWindowPos(toHwnd(window), HWND_TOP, position.x, position.y, size.width, size.height,
+               flags & (SWP_NOSIZE | SWP_NOMOVE));
+}
+
+Rect WindowSystemWin32::windowRect(WindowHandle window) {
+  RECT rect{};
+  GetWindowRect(toHwnd(window), &rect);
+  return toRect(rect);
+}
+
+Rect WindowSystemWin32::clientRect(WindowHandle window) {
+  RECT rect{};
+  GetClientRect(toHwnd(window), &rect);
+  return toRect(rect);
+}
+
+Point WindowSystemWin32::screenToClient(WindowHandle window, Point screen) {
+  POINT point{screen.x, screen.y};
+  ScreenToClient(toHwnd(window), &point);
+  return {point.x, point.y};
+}
+
+void WindowSystemWin32::invalidate(WindowHandle window, bool erase) {
+  RedrawWindow(toHwnd(window), nullptr, nullptr,
+               RDW_INVALIDATE | RDW_ALLCHILDREN | (erase ? RDW_ERASE : 0));
+}
+
+void WindowSystemWin32::update(WindowHandle window) {
+  RedrawWindow(toHwnd(window), nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+}
+
+Canvas& WindowSystemWin32::beginPaint(WindowHandle window) {
+  auto& paint = paints_[window];
+  if (paint == nullptr) {
+    paint = std::make_unique<Paint>(toHwnd(window));
+  }
+  return paint->canvas;
+}
+
+void WindowSystemWin32::endPaint(WindowHandle window) {
+  const auto found = paints_.find(window);
+  if (found == paints_.end()) {
+    return;
+  }
+  EndPaint(found->second->window, &found->second->paint);
+  paints_.erase(found);
+}
+
+void WindowSystemWin32::postMessage(WindowHandle window, std::uint32_t message, WParam wParam,
+                                    LParam lParam) {
+  PostMessageW(toHwnd(window), message, wParam, lParam);
+}
+
+bool WindowSystemWin32::peekMessage(WindowMessage& message) {
+  MSG msg{};
+  if (!PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE)) {
+    return false;
+  }
+  message = toMessage(msg);
+  return true;
+}
+
+bool WindowSystemWin32::getMessage(WindowMessage& message) {
+  MSG msg{};
+  const BOOL result = GetMessageW(&msg, nullptr, 0, 0);
+  message = toMessage(msg);
+  return result > 0;
+}
+
+void WindowSystemWin32::waitMessage() {
+  // Unlike WaitMessage, this also returns for a message that an earlier peek already saw.
+  MsgWaitForMultipleObjectsEx(0, nullptr, INFINITE, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+}
+
+LResult WindowSystemWin32::dispatchMessage(const WindowMessage& message) {
+  MSG msg{};
+  msg.hwnd = toHwnd(message.window);
+  msg.message = message.id;
+  msg.wParam = message.wParam;
+  msg.lParam = message.lParam;
+  // Key messages also give their character messages.
+  TranslateMessage(&msg);
+  return DispatchMessageW(&msg);
+}
+
+LResult WindowSystemWin32::sendMessage(WindowHandle window, std::uint32_t message, WParam wParam,
+                                       LParam lParam) {
+  return SendMessageW(toHwnd(window), message, wParam, lParam);
+}
+
+void WindowSystemWin32::postQuit(int exitCode) {
+  PostQuitMessage(exitCode);
+}
+
+LResult WindowSystemWin32::defaultProcedure(WindowHandle window, std::uint32_t message,
+                                            WParam wParam, LParam lParam) {
+  // The creation message's lParam is our CreationRecord here, not the system's record.
+  if (message == WM_CREATE) {
+    return 0;
+  }
+  return DefWindowProcW(toHwnd(window), message, wParam, lParam);
+}
+
+WindowHandle WindowSystemWin32::setCapture(WindowHandle window) {
+  return toHandle(SetCapture(toHwnd(window)));
+}
+
+void WindowSystemWin32::releaseCapture() {
+  ReleaseCapture();
+}
+
+Point WindowSystemWin32::cursorPosition() {
+  POINT point{};
+  GetCursorPos(&point);
+  return {point.x, point.y};
+}
+
+bool WindowSystemWin32::isKeyDown(std::uint32_t virtualKey) {
+  return GetKeyState(static_cast<int>(virtualKey)) < 0;
+}
+
+Size WindowSystemWin32::screenSize() {
+  return {GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+}
+
+void WindowSystemWin32::setUserData(WindowHandle window, void* data) {
+  SetWindowLongPtrW(toHwnd(window), GWLP_USERDATA, reinterpret_cast<LONG_PTR>(data));
+}
+
+void* WindowSystemWin32::userData(WindowHandle window) {
+  return reinterpret_cast<void*>(GetWindowLongPtrW(toHwnd(window), GWLP_USERDATA));
+}

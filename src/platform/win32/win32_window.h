@@ -1,0 +1,64 @@
+#pragma once
+
+#include <map>
+#include <memory>
+#include <string>
+
+#include "platform/window_system.h"
+
+// The window system of Windows itself: real top-level and child windows, the thread's message
+// queue and GDI painting. A WindowHandle holds the window's HWND. Titles and class names are
+// UTF-8 here and UTF-16 at the system. One window procedure of our own serves every class and
+// hands each message to the WindowProcedure the class was registered with.
+class WindowSystemWin32 final : public WindowSystem {
+ public:
+  WindowSystemWin32();
+  WindowSystemWin32(const WindowSystemWin32&) = delete;
+  WindowSystemWin32& operator=(const WindowSystemWin32&) = delete;
+  ~WindowSystemWin32() override;
+
+  bool registerClass(const WindowClass& windowClass) override;
+  WindowHandle createWindow(std::string_view className, std::string_view title, std::uint32_t style,
+                            Point position, Size size, WindowHandle parent,
+                            void* creationParameter) override;
+  void destroyWindow(WindowHandle window) override;
+  bool showWindow(WindowHandle window, int command) override;
+  void setWindowPosition(WindowHandle window, Point position, Size size,
+                         std::uint32_t flags) override;
+  Rect windowRect(WindowHandle window) override;
+  Rect clientRect(WindowHandle window) override;
+  Point screenToClient(WindowHandle window, Point screen) override;
+
+  void invalidate(WindowHandle window, bool erase) override;
+  void update(WindowHandle window) override;
+  Canvas& beginPaint(WindowHandle window) override;
+  void endPaint(WindowHandle window) override;
+
+  void postMessage(WindowHandle window, std::uint32_t message, WParam wParam,
+                   LParam lParam) override;
+  bool peekMessage(WindowMessage& message) override;
+  bool getMessage(WindowMessage& message) override;
+  void waitMessage() override;
+  LResult dispatchMessage(const WindowMessage& message) override;
+  LResult sendMessage(WindowHandle window, std::uint32_t message, WParam wParam,
+                      LParam lParam) override;
+  void postQuit(int exitCode) override;
+  LResult defaultProcedure(WindowHandle window, std::uint32_t message, WParam wParam,
+                           LParam lParam) override;
+
+  WindowHandle setCapture(WindowHandle window) override;
+  void releaseCapture() override;
+  Point cursorPosition() override;
+  bool isKeyDown(std::uint32_t virtualKey) override;
+  Size screenSize() override;
+
+  void setUserData(WindowHandle window, void* data) override;
+  void* userData(WindowHandle window) override;
+
+ private:
+  struct Paint;  // one BeginPaint..EndPaint of one window
+
+  // The procedure of each class registered through this object, by UTF-8 class name.
+  std::map<std::string, WindowProcedure, std::less<>> procedures_;
+  std::map<WindowHandle, std::unique_ptr<Paint>> paints_;
+};
