@@ -14,10 +14,29 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/gtk/gtk_file_dialogs.h"
 #include "xvfb_server.h"
+
+// Fontconfig keeps its font-matching caches (filled through Pango while a dialog
+// lays out its text) until the process ends; the leak checker is told so.
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libfontconfig.so\n";
+}
+
+// GLib's worker threads (file queries, the session bus) and Pango's font
+// loading thread synchronise inside libraries the thread checker cannot see
+// into, so it reports their handovers as races. Our code calls GTK from the
+// main thread only.
+extern "C" const char* __tsan_default_suppressions() {
+  return "race:libglib-2.0.so\n"
+         "race:libgobject-2.0.so\n"
+         "race:libgio-2.0.so\n"
+         "race:libpangoft2-1.0.so\n"
+         "race:libfontconfig.so\n";
+}
 
 namespace {
 
@@ -44,12 +63,22 @@ class DialogDriver {
     }
   }
 
-  bool finished() const { return steps_.empty() && !gaveUp_; }
+  // Every step done, but the last press that closes the dialog (the dialog
+  // call returns before the step can see it go).
+  bool finished() const { return steps_.size() <= 1 && !gaveUp_; }
 
  private:
   static gboolean tick(gpointer data) {
     auto* driver = static_cast<DialogDriver*>(data);
     if (std::chrono::steady_clock::now() > driver->deadline_) {
+      std::string shown;
+      for (GList* item = gtk_window_list_toplevels(); item != nullptr; item = item->next) {
+        if (gtk_widget_get_mapped(GTK_WIDGET(item->data))) {
+          shown += std::string(" ") + G_OBJECT_TYPE_NAME(item->data);
+        }
+      }
+      ADD_FAILURE() << "the dialog did not get to the next step; " << driver->steps_.size()
+                    << " steps left; shown:" << shown;
       driver->gaveUp_ = true;
       driver->steps_.clear();
       for (GList* item = gtk_window_list_toplevels(); item != nullptr; item = item->next) {
@@ -108,30 +137,48 @@ void typeLocation(GtkWidget* dialog, const std::string& path) {
   g_signal_emit_by_name(widget, "location-popup", path.c_str());
 }
 
-// Steps for the save dialog: the folder and the name typed, then Save.
-DialogDriver::Step typeSaveName(const fs::path& folder, const std::string& name) {
-  return [folder, name] {
+// Presses the accept button of `dialog` until it goes away or asks a question,
+// as a user would press again when nothing happened: GTK may let a press pass
+// while it is still busy setting the dialog up.
+class AcceptPress {
+ public:
+  bool operator()() {
     GtkWidget* dialog = chooserDialog();
-    if (dialog == nullptr) {
-      return false;
+    const auto now = std::chrono::steady_clock::now();
+    if (pressed_ != nullptr && (dialog != pressed_ || messageDialog() != nullptr)) {
+      return true;
     }
+    if (dialog != nullptr && now - lastPress_ > kRepeat) {
+      if (pressed_ == nullptr) {
+        type_(dialog);
+      }
+      pressed_ = dialog;
+      lastPress_ = now;
+      gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_ACCEPT);
+    }
+    return false;
+  }
+
+  explicit AcceptPress(std::function<void(GtkWidget*)> type) : type_(std::move(type)) {}
+
+ private:
+  static constexpr auto kRepeat = std::chrono::seconds(1);
+  std::function<void(GtkWidget*)> type_;
+  GtkWidget* pressed_ = nullptr;
+  std::chrono::steady_clock::time_point lastPress_;
+};
+
+// The save dialog: the folder chosen and the name typed into the name field.
+DialogDriver::Step typeSaveName(const fs::path& folder, const std::string& name) {
+  return AcceptPress([folder, name](GtkWidget* dialog) {
     gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(dialog), folder.c_str());
     gtk_file_chooser_set_current_name(GTK_FILE_CHOOSER(dialog), name.c_str());
-    gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_ACCEPT);
-    return true;
-  };
+  });
 }
 
+// The open dialog: a path typed into its location field (Ctrl+L).
 DialogDriver::Step typeOpenPath(const fs::path& path) {
-  return [path] {
-    GtkWidget* dialog = chooserDialog();
-    if (dialog == nullptr) {
-      return false;
-    }
-    typeLocation(dialog, path.string());
-    gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_ACCEPT);
-    return true;
-  };
+  return AcceptPress([path](GtkWidget* dialog) { typeLocation(dialog, path.string()); });
 }
 
 DialogDriver::Step answer(GtkWidget* (*which)(), int response) {

@@ -77,10 +77,7 @@ class DialogSession {
     if (owner_ != nullptr) {
       g_object_unref(owner_);
     }
-    // Nobody runs GTK's loop between dialogs: let the unmapping reach the server now.
-    while (gtk_events_pending()) {
-      gtk_main_iteration_do(FALSE);
-    }
+    // Nobody runs GTK's loop between dialogs: send the window's destruction now.
     gdk_display_flush(display);
   }
 
