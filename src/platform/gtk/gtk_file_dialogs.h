@@ -1,0 +1,40 @@
+#pragma once
+
+#include <X11/Xlib.h>
+
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "platform/file_dialogs.h"
+
+// The file dialogs of the GTK desktop, shown over windows drawn by our own X11
+// backend. GTK is started at the first dialog, on its own display connection;
+// the program's windows stay in the backend's hands, reached through the two
+// callbacks below.
+class FileDialogsGtk final : public FileDialogs {
+ public:
+  // The X window id of a top-level window of ours, or 0 when it has none.
+  using NativeWindowOf = std::function<unsigned long(WindowHandle)>;
+  // Handles the backend's pending X events (repaints) while a dialog runs.
+  using PumpOurWindows = std::function<void()>;
+  using XlibErrorHandler = int (*)(Display*, XErrorEvent*);
+
+  // `errorHandler` (may be null) is installed again right after GTK starts,
+  // because starting GTK may put its own Xlib error handler in place.
+  FileDialogsGtk(NativeWindowOf nativeWindowOf, PumpOurWindows pumpOurWindows,
+                 XlibErrorHandler errorHandler);
+
+  // Accepts the name of a missing file in an existing folder; a missing folder
+  // keeps the dialog open.
+  std::optional<std::string> chooseFileToOpen(const FileDialogRequest& request) override;
+  // A name typed without extension gets the default extension; the question
+  // before replacing an existing file is asked for that final name, and
+  // declining it returns to the dialog.
+  std::optional<std::string> chooseFileToSave(const FileDialogRequest& request) override;
+
+ private:
+  NativeWindowOf nativeWindowOf_;
+  PumpOurWindows pumpOurWindows_;
+  XlibErrorHandler errorHandler_;
+};

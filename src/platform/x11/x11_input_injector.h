@@ -1,0 +1,37 @@
+#pragma once
+
+#include <X11/Xlib.h>
+
+#include <cstdint>
+
+#include "platform/input_injector.h"
+
+// Synthetic keys and mouse through the XTest extension, on the display
+// connection the program already holds (shared with the window backend; main
+// thread only). Each event is flushed to the server as it is sent.
+//
+// Virtual-key codes go through a fixed table to keysyms and then to this
+// display's keycodes; a code without a keysym, or a keysym no key produces,
+// sends nothing. Keypad digits are the keypad keys: what they type depends on
+// Num Lock, as on a real keyboard.
+class InputInjectorX11 final : public InputInjector {
+ public:
+  // Reports once ("x11: ...") when the server lacks XTest; nothing is sent then.
+  explicit InputInjectorX11(Display* display);
+
+  // X has no hardware scan codes; the X keycode of the key stands in for one
+  // (0 when the key is unknown). Only for the record: sendKey uses the
+  // virtual-key code.
+  std::uint16_t scanCodeOf(std::uint16_t virtualKey) override;
+  // Press, or release with kKeyEventKeyUp.
+  void sendKey(const KeyInput& input) override;
+  // Relative motion with kMouseEventMove, then button 1 down or up with
+  // kMouseEventLeftDown or kMouseEventLeftUp, as one Windows record would.
+  void sendMouse(const MouseInput& input) override;
+
+ private:
+  KeyCode keycodeOf(std::uint16_t virtualKey);
+
+  Display* display_;
+  bool available_ = false;
+};
