@@ -80,9 +80,10 @@ void UIEx::setDisplay(UI_Text& display, std::string text, Color color) {
   if (display.text == text && display.textColor == color) {
     return;
   }
-  // Only the character cells are painted, so a shorter text needs the old
-  // one wiped first.
-  const bool erase = text.size() < display.text.size();
+  // Only the character cells are painted, so a text that may be narrower
+  // than the old one (fewer characters, or as many narrower ones: "-" after
+  // "+") needs the old one wiped first. A longer text covers it.
+  const bool erase = text != display.text && text.size() <= display.text.size();
   display.text = std::move(text);
   display.textColor = color;
   platform_.windows.invalidate(display.handle, erase);

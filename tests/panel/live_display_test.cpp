@@ -204,6 +204,20 @@ TEST_F(PanelTest, RepaintsOnlyTheDisplaysThatChanged) {
             (std::set<WindowHandle>{panel->headingXText.handle, panel->walkSpeedFBText.handle}));
 }
 
+TEST_F(PanelTest, ANarrowerSignIsPaintedOnAWipedBox) {
+  start();
+  state.headingX = 0.5f;
+  panel->refreshPanel();
+  fake.display.clearOps();
+
+  state.headingX = -0.5f;  // "-" is narrower than the "+" it replaces
+  panel->refreshPanel();
+  const auto ops = fake.display.opsOf(panel->headingXSignText.handle);
+  ASSERT_EQ(ops.size(), 2u);
+  EXPECT_EQ(ops[0].op, DrawOpKind::fill);
+  EXPECT_EQ(ops[1].text, "-");
+}
+
 TEST_F(PanelTest, AShorterCountIsPaintedOnAWipedBox) {
   start();
   state.numStep = 12345;

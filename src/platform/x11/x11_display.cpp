@@ -141,6 +141,19 @@ std::unique_ptr<DisplaySurface> DisplayX11::createSurface(WindowHandle window,
   return std::make_unique<SurfaceX11>(*this, window, setup);
 }
 
+void DisplayX11::setNativeWindow(WindowHandle window, Window xWindow) {
+  if (xWindow == None) {
+    nativeWindows_.erase(window);
+  } else {
+    nativeWindows_[window] = xWindow;
+  }
+}
+
+Window DisplayX11::nativeWindowOf(WindowHandle window) const {
+  const auto found = nativeWindows_.find(window);
+  return found == nativeWindows_.end() ? None : found->second;
+}
+
 void DisplayX11::pollEvents() {
   // Our requests are flushed first, so drawing reaches the server even when no event comes
   // back; what the server has sent is read without waiting.

@@ -48,6 +48,11 @@ class DisplayX11 final : public DisplayBackend {
   unsigned long pixelOf(Color color) const;
   FontsX11& fonts() { return *fonts_; }
 
+  // The X window that shows a top-level window of the window system; None when it has none.
+  // Surfaces tell it with setNativeWindow (None when they go).
+  Window nativeWindowOf(WindowHandle window) const;
+  void setNativeWindow(WindowHandle window, Window xWindow);
+
   // Events of `window` go to `target` until unwatch.
   void watch(Window window, EventTargetX11& target);
   void unwatch(Window window);
@@ -82,4 +87,5 @@ class DisplayX11 final : public DisplayBackend {
   std::map<Window, EventTargetX11*> targets_;
   EventTargetX11* modal_ = nullptr;
   std::map<WindowHandle, int> undockedTrayIcons_;
+  std::map<WindowHandle, Window> nativeWindows_;
 };

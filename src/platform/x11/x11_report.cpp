@@ -13,7 +13,9 @@ namespace {
 
 // A failing request tends to fail again on every repaint, so each kind of error (error code and
 // request) is told once.
-int onProtocolError(Display* display, XErrorEvent* error) {
+}  // namespace
+
+int handleX11ProtocolError(Display* display, XErrorEvent* error) {
   static std::mutex mutex;
   static std::set<std::pair<int, int>> reported;
   {
@@ -28,6 +30,8 @@ int onProtocolError(Display* display, XErrorEvent* error) {
   return 0;
 }
 
+namespace {
+
 // Xlib cannot go on without its connection; say so in our own words before it ends the process.
 int onConnectionLost(Display*) {
   reportX11("lost the connection to the display");
@@ -41,6 +45,6 @@ void reportX11(std::string_view message) {
 }
 
 void installX11ErrorHandlers() {
-  XSetErrorHandler(onProtocolError);
+  XSetErrorHandler(handleX11ProtocolError);
   XSetIOErrorHandler(onConnectionLost);
 }

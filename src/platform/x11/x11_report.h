@@ -1,5 +1,7 @@
 #pragma once
 
+#include <X11/Xlib.h>
+
 #include <string_view>
 
 // Writes "x11: <message>" as one line to stderr: the X11 backend's only way of telling about a
@@ -9,3 +11,7 @@ void reportX11(std::string_view message);
 // Makes Xlib report protocol errors through reportX11 (each kind once) instead of ending the
 // process. Anything that installs handlers of its own (GTK) calls this again afterwards.
 void installX11ErrorHandlers();
+
+// The protocol error handler installX11ErrorHandlers installs, for code that must put it back
+// after a library replaced it (GTK).
+int handleX11ProtocolError(Display* display, XErrorEvent* error);

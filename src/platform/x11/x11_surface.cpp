@@ -59,10 +59,12 @@ SurfaceX11::SurfaceX11(DisplayX11& display, WindowHandle window, const SurfaceSe
   Atom deleteWindow = display_.atom("WM_DELETE_WINDOW");
   XSetWMProtocols(x, xWindow_, &deleteWindow, 1);
   display_.watch(xWindow_, *this);
+  display_.setNativeWindow(window_, xWindow_);
 }
 
 SurfaceX11::~SurfaceX11() {
   display_.unwatch(xWindow_);
+  display_.setNativeWindow(window_, None);
   painter_.reset();
   XFreePixmap(display_.connection(), backBuffer_);
   XDestroyWindow(display_.connection(), xWindow_);

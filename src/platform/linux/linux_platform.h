@@ -1,0 +1,43 @@
+#pragma once
+
+#include <memory>
+
+#include "platform/gtk/gtk_file_dialogs.h"
+#include "platform/platform.h"
+#include "platform/posix/posix_datagram.h"
+#include "platform/posix/posix_instance_guard.h"
+#include "platform/posix/posix_serial.h"
+#include "platform/posix/posix_sleeper.h"
+#include "platform/windowing/memory_window_system.h"
+#include "platform/x11/x11_display.h"
+#include "platform/x11/x11_input_injector.h"
+#include "platform/x11/x11_message_box.h"
+#include "platform/x11/x11_popup_menu.h"
+#include "platform/x11/x11_tray.h"
+
+// Every platform service of the Linux desktop: the in-memory window system shown on the X
+// server, the XEmbed tray, our own menu and message box, GTK's file dialogs, XTest input and the
+// POSIX serial port, socket, guard and sleep. Members are declared in the order they depend on
+// each other, so they are destroyed in reverse.
+class PlatformLinux {
+ public:
+  // Null when there is no X display (already reported as "x11: cannot open display").
+  static std::unique_ptr<PlatformLinux> open();
+
+  Platform platform();
+
+ private:
+  explicit PlatformLinux(std::unique_ptr<DisplayX11> display);
+
+  std::unique_ptr<DisplayX11> display_;
+  WindowSystemMemory windows_;
+  TrayIconX11 tray_;
+  PopupMenuX11 menu_;
+  MessageBoxX11 messageBox_;
+  FileDialogsGtk fileDialogs_;
+  SerialPortPosix serialPort_;
+  DatagramSenderPosix datagrams_;
+  InputInjectorX11 input_;
+  InstanceGuardPosix instanceGuard_;
+  SleeperPosix sleeper_;
+};
