@@ -94,6 +94,13 @@ void scriptFrames(ProgramRun& run, Device& device, Gait gait, int frames) {
 // polls, leaving room for the messages an action queues (a click is three) to be handled first.
 constexpr int kPollsPerAction = 6;
 
+// Plugs a device into port `port`: the program connects at start-up and from then on never
+// waits for input, so the scripted user acts every few polls.
+void attachDevice(ProgramRun& run, int port) {
+  run.fake.serialPort.addPort(port);
+  run.fake.display.actEveryPolls(kPollsPerAction);
+}
+
 struct ScreenCase {
   Size screen;
   Point windowAt;
@@ -151,8 +158,7 @@ TEST(Application, StartUpOpensThePortNamedInTheSettingsFile) {
     settings.comID = 7;
     saveSettings(settings, kSettingsFile);
     auto& run = *new ProgramRun();
-    run.fake.serialPort.addPort(7);
-    run.fake.display.actEveryPolls(kPollsPerAction);
+    attachDevice(run, 7);
     run.script([&run] { EXPECT_TRUE(run.drewText("・・・接続済")); });
     scriptExitFromTray(run);
 
@@ -225,8 +231,7 @@ TEST(Application, ConnectedProgramSendsADatagramEachPassAndWalkingPressesKeys) {
   TemporaryFolder folder;
   runInChildProcess(folder.path(), [] {
     auto& run = *new ProgramRun();
-    run.fake.serialPort.addPort(kDefaultPort);
-    run.fake.display.actEveryPolls(kPollsPerAction);
+    attachDevice(run, kDefaultPort);
     Device device(run.fake.serialPort);
 
     // Nobody on the platform, zeroed with Enter; then ten seconds of walking.
@@ -280,8 +285,7 @@ TEST(Application, CloseHidesToTheTrayAndTheProgramGoesOn) {
   TemporaryFolder folder;
   runInChildProcess(folder.path(), [] {
     auto& run = *new ProgramRun();
-    run.fake.serialPort.addPort(kDefaultPort);
-    run.fake.display.actEveryPolls(kPollsPerAction);
+    attachDevice(run, kDefaultPort);
     Device device(run.fake.serialPort);
     std::size_t sentWhenHidden = 0;
 
@@ -312,8 +316,7 @@ TEST(Application, EnterReZeroesOnlyWhileConnected) {
       auto& run = *new ProgramRun();
       Device device(run.fake.serialPort);
       if (connected) {
-        run.fake.serialPort.addPort(kDefaultPort);
-        run.fake.display.actEveryPolls(kPollsPerAction);
+        attachDevice(run, kDefaultPort);
         scriptFrames(run, device, Gait::kStand, 60);
       }
       run.script([&run] { run.pressKey(kVirtualKeyReturn); });
