@@ -10,6 +10,7 @@
 #include "platform/platform.h"
 #include "platform/window_messages.h"
 #include "resources/resources.h"
+#include "sensor/frame_watch.h"
 #include "sensor/sensor_link.h"
 #include "sensor/serial_reader.h"
 
@@ -26,6 +27,10 @@ constexpr int kTrayIconId = 0;
 // The name the user sees on the tray tip and on the refusal message.
 constexpr std::string_view kProductName = "KorvaneVeltrad";
 constexpr std::string_view kAlreadyRunning = "すでに起動しています";
+
+// While disconnected, the port shown on the panel is tried this often, so that a device plugged
+// in (again) connects by itself.
+constexpr std::int64_t kReconnectIntervalMs = 1000;
 
 // The outer top-left corner that centres the window on a screen of `screen` pixels, computed in
 // double precision and truncated toward zero.
@@ -62,6 +67,7 @@ class Application {
     platform_.tray.add(panel_.handle, kTrayIconId, kIconResource, kProductName);
     panel_.loadStartupSettings();
     openPort(link_, state_.comID, platform_.serialPort, platform_.sleeper);
+    nextReconnectMs_ = platform_.sleeper.nowMilliseconds() + kReconnectIntervalMs;
     panel_.buildPanel();
     telemetry_.open();
     // The first showing sends the size message that puts the panel's widgets in place.
@@ -71,12 +77,14 @@ class Application {
     return true;
   }
 
-  // Polls until the quit message and returns its exit code. Each pass refreshes the panel, then
-  // handles one waiting message or, while the port is open, processes the current sample.
+  // Polls until the quit message and returns its exit code. Each pass notices a lost device and
+  // refreshes the panel, then handles one waiting message or, while the port is open, processes
+  // the current sample, or else waits for a message or the next reconnection attempt.
   int runLoop() {
     WindowSystem& windows = platform_.windows;
     for (;;) {
-      panel_.refreshPanel();
+      letGoOfLostDevice();
+      panel_.refreshPanel(frames_.inputLive());
       WindowMessage message;
       if (windows.peekMessage(message)) {
         if (!windows.getMessage(message)) {
@@ -84,9 +92,7 @@ class Application {
         }
         windows.dispatchMessage(message);
       } else if (link_.connected.load(std::memory_order_relaxed) == 0) {
-        // Without a port nothing changes until a message comes (only the connect button can
-        // open it), so wait for one instead of spinning a core.
-        windows.waitMessage();
+        waitForMessageOrReconnect();
       } else {
         processSample();
       }
@@ -104,10 +110,36 @@ class Application {
   // Works on whatever the link holds now; the update itself tells a new device frame from a
   // repeated one. The sleep alone paces the passes.
   void processSample() {
-    state_.updateLocomotion(link_);
+    const bool newFrame = state_.updateLocomotion(link_);
+    frames_.observePass(newFrame, platform_.sleeper.nowMilliseconds());
     telemetry_.send(state_);
-    keys_.step(state_);
+    keys_.step(state_, frames_.inputLive());
     platform_.sleeper.sleepMilliseconds(1);
+  }
+
+  // The reader found the device gone: the port is let go at once, with everything the key
+  // emulator held, and the panel says so.
+  void letGoOfLostDevice() {
+    if (link_.lineLost.load(std::memory_order_relaxed) == 0) {
+      return;
+    }
+    closeLostPort(link_);
+    frames_.forgetFrames();
+    keys_.releaseAll();
+    panel_.showConnection();
+    nextReconnectMs_ = platform_.sleeper.nowMilliseconds() + kReconnectIntervalMs;
+  }
+
+  // Without a port nothing changes until a message comes or the device comes back, so the loop
+  // waits for the one or the next attempt to connect, instead of spinning a core.
+  void waitForMessageOrReconnect() {
+    const std::int64_t now = platform_.sleeper.nowMilliseconds();
+    if (now < nextReconnectMs_) {
+      platform_.windows.waitMessage(static_cast<int>(nextReconnectMs_ - now));
+      return;
+    }
+    nextReconnectMs_ = now + kReconnectIntervalMs;
+    panel_.connect();
   }
 
   Platform& platform_;
@@ -116,6 +148,9 @@ class Application {
   UIEx panel_;
   TelemetrySender telemetry_;
   KeyEmulator keys_;
+  FrameWatch frames_;
+  // When the loop next tries to connect while disconnected (sleeper's clock).
+  std::int64_t nextReconnectMs_ = 0;
 };
 
 }  // namespace

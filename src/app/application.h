@@ -4,6 +4,6 @@ struct Platform;
 
 // Runs the program on `platform`: start-up, the main loop until the quit message, shutdown.
 // Returns the quit message's exit code (0 after the tray menu's exit), or 0 at once when another
-// copy already runs. The serial port and sleeper of `platform` must live until the process ends:
-// the reader thread keeps using them.
+// copy already runs. The serial port of `platform` must live until the process ends: the reader
+// thread of a device still connected keeps using it.
 int runApplication(Platform& platform);

@@ -42,7 +42,7 @@ void detectStep(float average, float change, bool& armed, std::int32_t& numStep)
 
 }  // namespace
 
-void WalkState::updateLocomotion(SensorLink& link) {
+bool WalkState::updateLocomotion(SensorLink& link) {
   // One read of the shared values: the reader thread may store new ones at
   // any moment, and the whole call must work on the same sample.
   const float frameCounter = link.frameCounter.load(std::memory_order_relaxed);
@@ -86,8 +86,8 @@ void WalkState::updateLocomotion(SensorLink& link) {
 
   // Frame gate: the per-frame work runs once per device frame, however many
   // processing passes see that frame.
-  const double frameStep = std::fabs(frameCounter - lastFrameCounter);
-  if (frameStep == 1.0) {
+  const bool newFrame = std::fabs(frameCounter - lastFrameCounter) == 1.0;
+  if (newFrame) {
     if (motionLevel > walkFThreshold) {
       walking = 1;
       detectStep(leftAverage, leftChange, leftArmed, numStep);
@@ -117,6 +117,7 @@ void WalkState::updateLocomotion(SensorLink& link) {
   }
 
   lastFrameCounter = frameCounter;
+  return newFrame;
 }
 
 WalkState& getWalkState() {

@@ -68,7 +68,8 @@ struct WalkState {
   // Derives the walking state from the link's current sample. Runs on every
   // processing pass; the per-frame work (walking decision, step counting,
   // window shifts) runs only when the device frame counter moved by exactly 1.
-  void updateLocomotion(SensorLink& link);
+  // True when it did: this call decided on a new frame.
+  bool updateLocomotion(SensorLink& link);
 };
 
 // The process-wide instance, created with every field zero on first use and

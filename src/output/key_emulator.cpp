@@ -29,7 +29,11 @@ void KeyEmulator::prepare(const WalkState& state) {
   lastMoveMode_ = state.moveMode;
 }
 
-void KeyEmulator::step(const WalkState& state) {
+void KeyEmulator::step(const WalkState& state, bool inputLive) {
+  if (!inputLive) {
+    releaseHeld();
+    return;
+  }
   // Leaving desktop mode lets go of everything; VR passes then send nothing.
   if (state.appMode != kDesktopMode) {
     releaseHeld();

@@ -13,7 +13,8 @@ struct WalkState;
 // points backward. Main thread only.
 //
 // Whatever it holds (keys and the left mouse button) is let go when walking
-// stops, when desktop mode is left, when the movement mode changes and at
+// stops, when the device's input stops being live (its frames stalled, or it
+// was lost), when desktop mode is left, when the movement mode changes and at
 // shutdown, so no key or button stays down in the target program.
 class KeyEmulator {
  public:
@@ -23,8 +24,9 @@ class KeyEmulator {
   // `state`, once: later changes of the key codes are not seen.
   void prepare(const WalkState& state);
   // One processing pass: sends the events for the current heading and
-  // walking flag.
-  void step(const WalkState& state);
+  // walking flag. While `inputLive` is false (FrameWatch) the walking flag is
+  // stale: everything held is let go and nothing else is sent.
+  void step(const WalkState& state, bool inputLive);
   // Shutdown: releases every key still down and the mouse button if held.
   void releaseAll();
 

@@ -30,12 +30,12 @@ std::string signText(float value) {
 
 }  // namespace
 
-void UIEx::refreshPanel() {
+void UIEx::refreshPanel(bool inputLive) {
   if (!shown) {
     return;
   }
   const WalkState& s = state_;
-  const bool walking = s.walking == 1;
+  const bool walking = inputLive && s.walking == 1;
   const Color loadColor = walking ? kCyan : kWhite;
   for (int i = 0; i < WalkState::kSensorCount; ++i) {
     setDisplay(loadText[i], numberText(s.load[i]), loadColor);

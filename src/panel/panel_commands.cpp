@@ -46,8 +46,7 @@ void UIEx::onCommand(WParam wParam, LParam) {
   const bool turnsByMouse = s.appMode == 1 && s.moveMode == 1;
   switch (lowWord(wParam)) {
     case kCommandConnect:
-      openPort(link_, s.comID, platform_.serialPort, platform_.sleeper);
-      setDisplay(connectionText, stateLabelText(StateLabel::connection));
+      connect();
       break;
     // Widened first, so that the largest or smallest stored number cannot
     // overflow on the way to the bound.
@@ -164,6 +163,15 @@ void UIEx::onCommand(WParam wParam, LParam) {
     default:
       break;
   }
+}
+
+void UIEx::connect() {
+  openPort(link_, state_.comID, platform_.serialPort, platform_.sleeper);
+  showConnection();
+}
+
+void UIEx::showConnection() {
+  setDisplay(connectionText, stateLabelText(StateLabel::connection));
 }
 
 void UIEx::showStateLabels() {

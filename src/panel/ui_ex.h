@@ -40,8 +40,15 @@ class UIEx : public UI_Window {
   // until the first size message places them), with their initial texts.
   void buildPanel();
   // Brings the value displays up to date with the walking state and paints
-  // those that changed. Does nothing while the window is hidden.
-  void refreshPanel();
+  // those that changed. Does nothing while the window is hidden. The loads
+  // show walking only while `inputLive` (FrameWatch): a stalled or lost
+  // device's last walking flag drives nothing.
+  void refreshPanel(bool inputLive);
+  // What the connect button does: openPort on the port number shown, then
+  // the connection label. Also the automatic reconnection's attempt.
+  void connect();
+  // Rewrites the connection label, after the link was lost for example.
+  void showConnection();
 
   void onTrayNotify(WParam wParam, LParam lParam) override;
   void onClose() override;

@@ -14,8 +14,8 @@
 // The operating system services the application uses, as one set. Each
 // backend (Linux, Windows, the tests' fake) builds one and hands it to the
 // application by reference; the services outlive the application, and the
-// serial port and sleeper live until the process ends (the reader thread
-// keeps using them).
+// serial port lives until the process ends (the reader thread of a device
+// still connected keeps using it).
 struct Platform {
   WindowSystem& windows;
   TrayIcon& tray;

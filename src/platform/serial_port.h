@@ -1,13 +1,15 @@
 #pragma once
 
-// A serial line to the walking platform. Opened once, then read one byte at a
-// time by the reader thread for the rest of the run; it is never closed.
+// A serial line to the walking platform. Opened by the main thread, then read
+// one byte at a time by the reader thread until the line is gone; closed by
+// the main thread once that reader has ended, and may then be opened again.
 class SerialPort {
  public:
   virtual ~SerialPort() = default;
 
   // Opens port `portNumber` for this program alone. False when the port is
-  // missing, held by another program or refused; the port stays closed then.
+  // missing, is not a serial device, is held by another program or refused;
+  // the port stays closed then.
   virtual bool open(int portNumber) = 0;
 
   // Sets the open line to 115200 baud, 8 data bits, no parity, one stop bit,
@@ -16,7 +18,12 @@ class SerialPort {
   virtual void configureLine() = 0;
 
   // Waits, without using the processor, until one byte arrives and stores it
-  // in `byte`: true. False when the port failed or its other end went away;
-  // the caller decides when to try again. Called from the reader thread only.
+  // in `byte`: true. False when the line is gone (the device was removed, its
+  // other end closed, the read failed): no later read would deliver a byte,
+  // so the reader stops. Called from the reader thread only.
   virtual bool readByte(unsigned char& byte) = 0;
+
+  // Lets the port go, so that it can be opened again (by this program or
+  // another). Only while no reader uses it; nothing happens when it is closed.
+  virtual void close() = 0;
 };

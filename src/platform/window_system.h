@@ -102,8 +102,9 @@ class WindowSystem {
   // Takes the next message, waiting for one if none waits; false when it is the quit message
   // (its wParam holds the exit code).
   virtual bool getMessage(WindowMessage& message) = 0;
-  // Returns when a message waits.
-  virtual void waitMessage() = 0;
+  // Returns when a message waits, or once about `milliseconds` have passed without one (it may
+  // return a little early; the caller looks again).
+  virtual void waitMessage(int milliseconds) = 0;
   // Hands a message taken with getMessage to its window's procedure and returns its result.
   virtual LResult dispatchMessage(const WindowMessage& message) = 0;
   // Calls the window's procedure now and returns its result; 0 when the window does not exist.

@@ -2,6 +2,7 @@
 
 void SensorLink::reset() {
   connected.store(0, std::memory_order_relaxed);
+  lineLost.store(0, std::memory_order_relaxed);
   portNumber = -1;
   portHandle = nullptr;
   for (auto& value : rawValue) {
@@ -9,7 +10,7 @@ void SensorLink::reset() {
   }
   frameCounter.store(0.0f, std::memory_order_relaxed);
   zeroOffset.fill(0.0f);
-  readerThread = {};
+  readerThread = std::thread();
   readerThreadId = {};
 }
 

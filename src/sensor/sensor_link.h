@@ -15,12 +15,16 @@ class SerialPort;
 struct SensorLink {
   static constexpr int kFieldCount = 8;  // device fields 0 to 7 carry readings
 
-  // 1 once the serial port is open; never returns to 0.
+  // 1 while the serial port is open: from a successful openPort until
+  // closePort lets go of a lost line.
   std::atomic<std::uint8_t> connected{0};
+  // 1 once the reader found the line gone (device removed, read failed) and
+  // stopped; the main thread then closes the port. Written by the reader.
+  std::atomic<std::uint8_t> lineLost{0};
   // Port number of the last open attempt; -1 before any.
   std::int32_t portNumber = -1;
   // The open serial port; null when none. Set before the reader thread
-  // starts and never changed while it runs.
+  // starts and not changed until it has ended.
   SerialPort* portHandle = nullptr;
   // Last value received in device fields 0 to 7, in device units.
   std::array<std::atomic<float>, kFieldCount> rawValue{};
@@ -28,14 +32,14 @@ struct SensorLink {
   std::atomic<float> frameCounter{0.0f};
   // Tare of each raw value, in device-field order. Main thread only.
   std::array<float, kFieldCount> zeroOffset{};
-  // The reader thread, once started: its system handle and its identifier.
-  // It runs until the process ends; both are written on the main thread only.
-  std::thread::native_handle_type readerThread{};
+  // The reader thread of the open port and its identifier. It runs until the
+  // line is gone and is joined by closePort; both are main thread only.
+  std::thread readerThread;
   std::thread::id readerThreadId{};
 
   SensorLink() { reset(); }
 
-  // Back to the state before any port was opened.
+  // Back to the state before any port was opened. No reader may run.
   void reset();
 
   // While connected, copies the raw values into the zero offsets.

@@ -7,7 +7,7 @@
 #include "sensor/sensor_link.h"
 
 void openPort(SensorLink& link, std::int32_t comID, SerialPort& port, Sleeper& sleeper) {
-  // Once connected, the link stays on its port for the rest of the run.
+  // While connected, the link stays on its port.
   if (link.connected.load(std::memory_order_relaxed) == 1) {
     return;
   }
@@ -20,22 +20,30 @@ void openPort(SensorLink& link, std::int32_t comID, SerialPort& port, Sleeper& s
   link.connected.store(1, std::memory_order_relaxed);
   port.configureLine();
 
-  std::thread reader([&port, &link, &sleeper] { SerialReader(port, link, sleeper).run(); });
-  link.readerThread = reader.native_handle();
-  link.readerThreadId = reader.get_id();
-  reader.detach();
+  link.readerThread = std::thread([&port, &link] { SerialReader(port, link).run(); });
+  link.readerThreadId = link.readerThread.get_id();
 
   sleeper.sleepMilliseconds(kFirstZeroDelayMs);
   link.captureZero();
 }
 
-void SerialReader::run() {
-  for (;;) {
-    unsigned char byte = 0;
-    if (port_.readByte(byte)) {
-      parser_.feed(byte);
-    } else {
-      sleeper_.sleepMilliseconds(kReadRetryDelayMs);
-    }
+void closeLostPort(SensorLink& link) {
+  if (link.lineLost.load(std::memory_order_relaxed) == 0) {
+    return;
   }
+  // The reader stopped reading before it marked the line lost; it only has to return.
+  link.readerThread.join();
+  link.readerThreadId = {};
+  link.portHandle->close();
+  link.portHandle = nullptr;
+  link.lineLost.store(0, std::memory_order_relaxed);
+  link.connected.store(0, std::memory_order_relaxed);
+}
+
+void SerialReader::run() {
+  unsigned char byte = 0;
+  while (port_.readByte(byte)) {
+    parser_.feed(byte);
+  }
+  link_.lineLost.store(1, std::memory_order_relaxed);
 }

@@ -11,9 +11,6 @@ struct SensorLink;
 // Milliseconds openPort waits after starting the reader, so that frames of a
 // streaming device have arrived when the first zero is taken.
 inline constexpr int kFirstZeroDelayMs = 500;
-// Milliseconds the reader waits after a failed read, so that a dead line does
-// not keep a processor core busy.
-inline constexpr int kReadRetryDelayMs = 50;
 
 // Connects `link` to serial port `comID` (the comID setting), unless it is
 // connected already: then nothing at all changes. Otherwise resets `link`,
@@ -22,25 +19,27 @@ inline constexpr int kReadRetryDelayMs = 50;
 // first zero. When the port does not open, `link` stays freshly reset and not
 // connected, and a later call may try again.
 //
-// The reader thread is detached: it has no way out and ends with the process.
-// So `link`, `port` and `sleeper` must live until the process ends, as the
-// process-wide records and the platform services do. Blocks the caller for
-// the wait.
+// The reader runs until the line is gone; it then sets `link.lineLost` and
+// ends, and closeLostPort lets go of the port. `link` and `port` must live
+// until then. Blocks the caller for the wait.
 void openPort(SensorLink& link, std::int32_t comID, SerialPort& port, Sleeper& sleeper);
 
+// When the reader found the line gone: waits for it to end, closes the port
+// and marks `link` not connected, so that openPort may connect again. The
+// values last received stay until then. Otherwise does nothing.
+void closeLostPort(SensorLink& link);
+
 // The reader thread's body: hands every byte of the port to its own parser,
-// which stores the values into the link. Touches nothing else.
+// which stores the values into the link.
 class SerialReader {
  public:
-  SerialReader(SerialPort& port, SensorLink& link, Sleeper& sleeper)
-      : port_(port), parser_(link), sleeper_(sleeper) {}
+  SerialReader(SerialPort& port, SensorLink& link) : port_(port), link_(link), parser_(link) {}
 
-  // Reads for as long as the process lives. After a failed read (a broken or
-  // closed line) it waits kReadRetryDelayMs before trying again.
-  [[noreturn]] void run();
+  // Reads until the line is gone, then marks the link's line lost.
+  void run();
 
  private:
   SerialPort& port_;
+  SensorLink& link_;
   FrameParser parser_;
-  Sleeper& sleeper_;
 };

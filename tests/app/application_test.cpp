@@ -19,6 +19,7 @@
 #include "platform/window_messages.h"
 #include "program_run.h"
 #include "resources/resources.h"
+#include "sensor/frame_watch.h"
 #include "sensor/sensor_link.h"
 #include "settings/settings_file.h"
 
@@ -29,6 +30,7 @@ constexpr int kDefaultPort = 3;  // comID when there is no settings file
 constexpr std::uint16_t kKeyW = 87;
 
 // Panel buttons, by their top-left corner in the main window's client area; clicks land inside.
+constexpr Point kConnectButton{10 + 5, 10 + 5};
 constexpr Point kComUpButton{120 + 5, 10 + 5};
 constexpr Point kAppModeButton{10 + 5, 30 + 5};
 constexpr Point kThresholdFLUpButton{180 + 5, 230 + 5};
@@ -82,6 +84,35 @@ class Device {
   GaitModel model_{3, 1.8};
   std::int64_t counter_ = 0;
 };
+
+// The keys and the mouse button that `events`, from the first on, leave held down.
+std::vector<std::string> heldAfter(const std::vector<InjectedEvent>& events) {
+  std::map<std::uint16_t, std::uint32_t> lastKeyFlags;
+  std::uint32_t lastMouseButtonFlags = kMouseEventLeftUp;
+  for (const InjectedEvent& event : events) {
+    if (event.device == InjectedEvent::Device::kKey) {
+      lastKeyFlags[event.virtualKey] = event.flags;
+    } else if ((event.flags & (kMouseEventLeftDown | kMouseEventLeftUp)) != 0) {
+      lastMouseButtonFlags = event.flags;
+    }
+  }
+  std::vector<std::string> held;
+  for (const auto& [key, flags] : lastKeyFlags) {
+    if ((flags & kKeyEventKeyUp) == 0) {
+      held.push_back("key " + std::to_string(key));
+    }
+  }
+  if ((lastMouseButtonFlags & kMouseEventLeftUp) == 0) {
+    held.push_back("mouse button");
+  }
+  return held;
+}
+
+// Whether `event` lets go of something (a key up or the mouse button up) rather than acting.
+bool isRelease(const InjectedEvent& event) {
+  return event.device == InjectedEvent::Device::kKey ? (event.flags & kKeyEventKeyUp) != 0
+                                                     : event.flags == kMouseEventLeftUp;
+}
 
 // Scripts `frames` device frames of `gait`, one per scripted action.
 void scriptFrames(ProgramRun& run, Device& device, Gait gait, int frames) {
@@ -258,20 +289,11 @@ TEST(Application, ConnectedProgramSendsADatagramEachPassAndWalkingPressesKeys) {
       ASSERT_EQ(datagram.size(), 256u);
     }
     // Still walking when the program ended: what it held was let go on the way out.
-    std::map<std::uint16_t, std::uint32_t> lastKeyFlags;
-    std::uint32_t lastMouseButtonFlags = kMouseEventLeftUp;
-    for (const InjectedEvent& event : run.fake.input.takeEvents()) {
-      if (event.device == InjectedEvent::Device::kKey) {
-        lastKeyFlags[event.virtualKey] = event.flags;
-      } else if ((event.flags & (kMouseEventLeftDown | kMouseEventLeftUp)) != 0) {
-        lastMouseButtonFlags = event.flags;
-      }
-    }
-    EXPECT_TRUE(lastKeyFlags.contains(kKeyW));
-    for (const auto& [key, flags] : lastKeyFlags) {
-      EXPECT_NE(flags & kKeyEventKeyUp, 0u) << "key " << key << " stays down";
-    }
-    EXPECT_NE(lastMouseButtonFlags & kMouseEventLeftUp, 0u) << "the mouse button stays down";
+    const auto events = run.fake.input.takeEvents();
+    EXPECT_NE(std::find_if(events.begin(), events.end(),
+                           [](const InjectedEvent& event) { return event.virtualKey == kKeyW; }),
+              events.end());
+    EXPECT_EQ(heldAfter(events), std::vector<std::string>{});
 
     const int steps = getWalkState().numStep;
     EXPECT_GT(steps, 10);
@@ -336,6 +358,197 @@ TEST(Application, EnterReZeroesOnlyWhileConnected) {
       EXPECT_EQ(run.run(), 0);
     });
   }
+}
+
+// The device's walking gaits in the two movement modes: walking forward holds W in the side-step
+// mode; walking backward drags the mouse with its button down in the turn mode.
+struct MovementCase {
+  std::int32_t moveMode;
+  Gait gait;
+};
+constexpr MovementCase kMovementCases[] = {{0, Gait::kWalk}, {1, Gait::kBack}};
+
+// Adds the events injected since the last look to `history` and returns them.
+std::vector<InjectedEvent> takeEventsInto(ProgramRun& run, std::vector<InjectedEvent>& history) {
+  const auto events = run.fake.input.takeEvents();
+  history.insert(history.end(), events.begin(), events.end());
+  return events;
+}
+
+// Starts the program in desktop mode with `moveMode` on a device at the default port, zeroed on
+// an empty platform and then walking in `gait` until something is held.
+ProgramRun& startWalking(const MovementCase& c, Device*& device,
+                         std::vector<InjectedEvent>& history) {
+  WalkState settings = defaultSettings();
+  settings.appMode = 1;
+  settings.moveMode = c.moveMode;
+  saveSettings(settings, kSettingsFile);
+  auto& run = *new ProgramRun();
+  attachDevice(run, kDefaultPort);
+  device = new Device(run.fake.serialPort);
+  scriptFrames(run, *device, Gait::kEmpty, 50);
+  run.script([&run] { run.pressKey(kVirtualKeyReturn); });
+  scriptFrames(run, *device, c.gait, 150);
+  run.script([&run, &history] {
+    EXPECT_EQ(getWalkState().walking, 1);
+    takeEventsInto(run, history);
+    EXPECT_NE(heldAfter(history), std::vector<std::string>{}) << "walking holds something";
+  });
+  return run;
+}
+
+bool drewTextIn(const ProgramRun& run, Color color) {
+  const auto& ops = run.fake.display.ops();
+  return std::any_of(ops.begin(), ops.end(), [color](const DrawOp& op) {
+    return op.op == DrawOpKind::text && op.color == color;
+  });
+}
+
+constexpr Color kWalkingColor = 0xFFFF00;  // cyan
+constexpr Color kStandingColor = 0xFFFFFF;
+
+// A device that stops sending: the walking flag it left stays 1 (and goes on in the telemetry),
+// but nothing may be held or injected until its frames come again.
+TEST(Application, StalledStreamLetsGoOfEverythingAndFramesBringItBack) {
+  for (const MovementCase& c : kMovementCases) {
+    SCOPED_TRACE(c.moveMode);
+    TemporaryFolder folder;
+    runInChildProcess(folder.path(), [&c] {
+      Device* device = nullptr;
+      std::vector<InjectedEvent> history;
+      ProgramRun& run = startWalking(c, device, history);
+      std::size_t sentAtStall = 0;
+      run.script([&run, &history, &sentAtStall] {
+        EXPECT_TRUE(drewTextIn(run, kWalkingColor));
+        takeEventsInto(run, history);
+        run.fake.display.clearOps();
+        sentAtStall = run.fake.datagrams.sent().size();
+        run.fake.sleeper.advance(FrameWatch::kStallTimeoutMs);
+      });
+      run.script([&run, &history, &sentAtStall] {
+        const auto events = takeEventsInto(run, history);
+        EXPECT_FALSE(events.empty());
+        EXPECT_TRUE(std::all_of(events.begin(), events.end(), isRelease));
+        EXPECT_EQ(heldAfter(history), std::vector<std::string>{});
+        EXPECT_EQ(getWalkState().walking, 1);
+        EXPECT_GT(run.fake.datagrams.sent().size(), sentAtStall) << "one datagram per pass";
+        EXPECT_FALSE(drewTextIn(run, kWalkingColor)) << "the panel shows walking";
+        EXPECT_TRUE(drewTextIn(run, kStandingColor));
+      });
+      for (int i = 0; i < 20; ++i) {
+        run.script(
+            [&run] { EXPECT_EQ(run.fake.input.takeEvents(), std::vector<InjectedEvent>{}); });
+      }
+      scriptFrames(run, *device, c.gait, 10);
+      run.script([&run] {
+        const auto events = run.fake.input.takeEvents();
+        EXPECT_TRUE(std::any_of(events.begin(), events.end(), [](const InjectedEvent& event) {
+          return !isRelease(event);
+        })) << "walking drives the game again";
+        EXPECT_TRUE(drewTextIn(run, kWalkingColor));
+      });
+      scriptExitFromTray(run);
+
+      EXPECT_EQ(run.run(), 0);
+    });
+  }
+}
+
+// The device is pulled out mid-walk: everything is let go and the panel says so at once, nothing
+// is sent while it is away, and plugged in again it connects by itself and drives the game again.
+TEST(Application, UnpluggedDeviceLetsGoOfEverythingAndReconnectsByItself) {
+  for (const MovementCase& c : kMovementCases) {
+    SCOPED_TRACE(c.moveMode);
+    TemporaryFolder folder;
+    runInChildProcess(folder.path(), [&c] {
+      Device* device = nullptr;
+      std::vector<InjectedEvent> history;
+      ProgramRun& run = startWalking(c, device, history);
+      std::size_t sentAtLoss = 0;
+      run.script([&run] {
+        run.fake.display.clearOps();
+        run.fake.serialPort.unplug(kDefaultPort);
+      });
+      // Until the reader has noticed, the passes still drive the game as walking.
+      scriptOnceTrue(
+          run, [] { return getSensorLink().connected.load() == 0; },
+          [&run, &history, &c, device, &sentAtLoss] {
+            takeEventsInto(run, history);
+            EXPECT_EQ(heldAfter(history), std::vector<std::string>{});
+            EXPECT_TRUE(run.drewText("・・・未接続"));
+            EXPECT_FALSE(run.fake.serialPort.isOpen());
+            sentAtLoss = run.fake.datagrams.sent().size();
+            // Away for a while: the attempts to connect fail, nothing is sent or injected.
+            for (int second = 0; second < 3; ++second) {
+              run.script([&run] { run.fake.sleeper.advance(1000); });
+              run.script([&run, &sentAtLoss] {
+                EXPECT_EQ(run.fake.datagrams.sent().size(), sentAtLoss);
+                EXPECT_EQ(run.fake.input.takeEvents(), std::vector<InjectedEvent>{});
+              });
+            }
+            run.script([&run] {
+              EXPECT_EQ(run.fake.serialPort.openAttempts().size(), 4u) << "one a second";
+              run.fake.serialPort.addPort(kDefaultPort);
+              run.fake.display.clearOps();
+              run.fake.sleeper.advance(1000);
+            });
+            scriptOnceTrue(
+                run, [] { return getSensorLink().connected.load() == 1; },
+                [&run, &c, device, &sentAtLoss] {
+                  EXPECT_TRUE(run.drewText("・・・接続済"));
+                  EXPECT_EQ(run.fake.serialPort.closes(), 1);
+                  scriptFrames(run, *device, c.gait, 20);
+                  run.script([&run, &sentAtLoss] {
+                    EXPECT_GT(run.fake.datagrams.sent().size(), sentAtLoss);
+                    const auto events = run.fake.input.takeEvents();
+                    EXPECT_TRUE(std::any_of(events.begin(), events.end(),
+                                            [](const InjectedEvent& e) { return !isRelease(e); }));
+                  });
+                  scriptExitFromTray(run);
+                });
+          });
+
+      EXPECT_EQ(run.run(), 0);
+    });
+  }
+}
+
+// No device at start-up: the connect button still tries at once, and the port is tried about once
+// a second by itself, so a device plugged in later connects without the user.
+TEST(Application, DeviceAbsentAtStartUpConnectsByItselfOncePluggedIn) {
+  TemporaryFolder folder;
+  runInChildProcess(folder.path(), [] {
+    // While disconnected each action runs when the program waits, after the messages of the last.
+    auto& run = *new ProgramRun();
+    Device device(run.fake.serialPort);
+    run.script([&run] { run.click(kConnectButton); });
+    run.script([&run] {
+      EXPECT_EQ(run.fake.serialPort.openAttempts(), (std::vector<int>{3, 3}));
+      EXPECT_TRUE(run.drewText("・・・未接続"));
+      run.fake.serialPort.addPort(kDefaultPort);
+      run.fake.sleeper.advance(999);
+    });
+    run.script([] {});
+    run.script([&run] {
+      EXPECT_EQ(run.fake.serialPort.openAttempts().size(), 2u) << "not before a second";
+      EXPECT_TRUE(run.fake.datagrams.sent().empty());
+      run.fake.sleeper.advance(1);
+      run.fake.display.actEveryPolls(kPollsPerAction);  // connected, it no longer waits
+    });
+    run.script([] {});
+    scriptFrames(run, device, Gait::kStand, 5);
+    run.script([&run] {
+      EXPECT_EQ(run.fake.serialPort.openAttempts(), (std::vector<int>{3, 3, 3}));
+      EXPECT_TRUE(run.drewText("・・・接続済"));
+      EXPECT_FALSE(run.fake.datagrams.sent().empty());
+    });
+    scriptExitFromTray(run);
+
+    EXPECT_EQ(run.run(), 0);
+    EXPECT_EQ(std::count(run.fake.sleeper.sleeps().begin(), run.fake.sleeper.sleeps().end(), 500),
+              1)
+        << "the same wait for the first zero as the connect button";
+  });
 }
 
 }  // namespace

@@ -67,22 +67,6 @@ std::string fileText(const fs::path& path) {
   return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
 }
 
-// Checks `condition` on every scripted action until it holds (then runs `then`) or the deadline
-// passed (a failure, then `then` all the same, so the program still ends).
-void scriptOnceTrue(ProgramRun& run, std::function<bool()> condition, std::function<void()> then,
-                    Clock::time_point deadline) {
-  run.script([&run, condition, then, deadline] {
-    if (condition()) {
-      then();
-    } else if (Clock::now() >= deadline) {
-      ADD_FAILURE() << "the condition never held";
-      then();
-    } else {
-      scriptOnceTrue(run, condition, then, deadline);
-    }
-  });
-}
-
 TEST(ApplicationOnDevice, WalksOnTheSimulatedPlatformAndEndsFromTheTrayMenu) {
   TemporaryFolder folder;
   SimulatedPlatform simulator(folder.path());

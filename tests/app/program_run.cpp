@@ -79,6 +79,27 @@ bool waitUntil(const std::function<bool()>& condition) {
   return true;
 }
 
+void scriptOnceTrue(ProgramRun& run, std::function<bool()> condition, std::function<void()> then,
+                    std::chrono::steady_clock::time_point deadline) {
+  run.script([&run, condition, then, deadline] {
+    if (condition()) {
+      then();
+    } else if (std::chrono::steady_clock::now() >= deadline) {
+      ADD_FAILURE() << "the condition never held";
+      then();
+    } else {
+      scriptOnceTrue(run, condition, then, deadline);
+    }
+  });
+}
+
+void scriptOnceTrue(ProgramRun& run, std::function<bool()> condition, std::function<void()> then) {
+  // The deadline starts when the program reaches this action, not when it is scripted.
+  run.script([&run, condition, then] {
+    scriptOnceTrue(run, condition, then, std::chrono::steady_clock::now() + kConditionDeadline);
+  });
+}
+
 // Services that log their start-up and shutdown calls, then pass every call on.
 class ProgramRun::Probes {
  public:
@@ -124,6 +145,10 @@ class ProgramRun::Probes {
     }
     void configureLine() override { port_.configureLine(); }
     bool readByte(unsigned char& byte) override { return port_.readByte(byte); }
+    void close() override {
+      run_.record("serial close");
+      port_.close();
+    }
 
    private:
     ProgramRun& run_;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -37,8 +38,8 @@ void runInChildProcess(const std::filesystem::path& folder, const std::function<
 // "hidden", "shown"), so a test reads the order of the steps against the window's life:
 // "tray add 0 KorvaneVeltrad: hidden".
 //
-// Create it with new and never delete it: the reader thread keeps using the serial port and the
-// sleeper until the process ends.
+// Create it with new and never delete it: the reader thread of a device still connected keeps
+// using the serial port until the process ends.
 class ProgramRun {
  public:
   explicit ProgramRun(Size screen = {1920, 1080});
@@ -82,3 +83,10 @@ class ProgramRun {
 
 // Waits, polling with a generous deadline, until `condition` holds; false when it never did.
 bool waitUntil(const std::function<bool()>& condition);
+
+// Checks `condition` on every scripted action until it holds (then runs `then`) or the deadline
+// passed (a failure, then `then` all the same, so the program still ends).
+void scriptOnceTrue(ProgramRun& run, std::function<bool()> condition, std::function<void()> then,
+                    std::chrono::steady_clock::time_point deadline);
+// The same with a generous deadline from when the program reaches it.
+void scriptOnceTrue(ProgramRun& run, std::function<bool()> condition, std::function<void()> then);

@@ -250,6 +250,16 @@ TEST_F(WalkStateTest, AutomaticCalibrationOnlyWhenSwitchedOnWithExactlyOne) {
   }
 }
 
+TEST_F(WalkStateTest, FrameGateResultTellsWhetherTheCallDecidedOnANewFrame) {
+  present({}, 1.0f);
+  EXPECT_TRUE(state.updateLocomotion(link));
+  EXPECT_FALSE(state.updateLocomotion(link)) << "the same frame again";
+  present({}, 3.0f);
+  EXPECT_FALSE(state.updateLocomotion(link)) << "a frame lost on the way";
+  present({}, 4.0f);
+  EXPECT_TRUE(state.updateLocomotion(link));
+}
+
 TEST_F(WalkStateTest, NoZeroCaptureWhileDisconnectedOrWalking) {
   state.autoCalibration = 1;
   link.connected = 0;

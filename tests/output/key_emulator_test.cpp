@@ -68,11 +68,12 @@ class KeyEmulatorTest : public ::testing::Test {
     return pass();
   }
   Events pass() {
-    emulator.step(state);
+    emulator.step(state, inputLive);
     return fake.takeEvents();
   }
 
   WalkState state;
+  bool inputLive = true;
   FakeInputInjector fake;
   KeyEmulator emulator{fake};
 };
@@ -89,7 +90,7 @@ Events firstWalkingPass(std::int32_t moveMode, float heading) {
   emulator.prepare(state);
   state.walking = 1;
   state.headingAngle = heading;
-  emulator.step(state);
+  emulator.step(state, true);
   return fake.takeEvents();
 }
 
@@ -154,7 +155,7 @@ TEST(KeyEmulator, TurnAmountIsTheDoubleProductTruncatedTowardZero) {
     state.walking = 1;
     state.headingAngle = c.heading;
     state.rotationSpeed = c.rotationSpeed;
-    emulator.step(state);
+    emulator.step(state, true);
     const Events events = fake.takeEvents();
     ASSERT_FALSE(events.empty());
     EXPECT_EQ(events.back(), turn(c.dx));
@@ -296,6 +297,31 @@ TEST_F(KeyEmulatorTest, WalkingStopReleasesTheMouseButton) {
   walkAt(150.0f);
   EXPECT_EQ(stopWalking(), (Events{leftUp()}));
   EXPECT_EQ(stopWalking(), Events{});
+}
+
+// The walking flag stays 1 when the frames stop; only the liveness tells.
+TEST_F(KeyEmulatorTest, InputThatIsNotLiveReleasesEverythingOnceAndSendsNothingUntilLiveAgain) {
+  start(0);
+  walkAt(-60.0f);
+  walkAt(10.0f);
+  walkAt(150.0f);
+  inputLive = false;
+  EXPECT_EQ(walkAt(150.0f), (Events{release(kW), release(kA), release(kS)}));
+  for (const float heading : {150.0f, 10.0f, -60.0f, 60.0f, kNaN}) {
+    EXPECT_EQ(walkAt(heading), Events{});
+  }
+  inputLive = true;
+  EXPECT_EQ(walkAt(10.0f), (Events{press(kW)}));
+
+  start(1);
+  walkAt(-60.0f);
+  walkAt(150.0f);
+  inputLive = false;
+  EXPECT_EQ(walkAt(150.0f), (Events{leftUp()}));
+  EXPECT_EQ(walkAt(-150.0f), Events{});
+  EXPECT_EQ(walkAt(0.0f), Events{});
+  inputLive = true;
+  EXPECT_EQ(walkAt(-150.0f), (Events{release(kW), release(kA), release(kD), leftDown(), turn(-1)}));
 }
 
 TEST_F(KeyEmulatorTest, ReleaseAllLetsGoOfEverythingHeldOnce) {

@@ -30,7 +30,7 @@ TEST_F(PanelTest, ShowsEveryValueAsFixedPointTextWithSignsBesideAbsoluteValues) 
   state.rotationSpeed = 0.05f;
   state.numStep = 42;
 
-  panel->refreshPanel();
+  panel->refreshPanel(true);
 
   const struct {
     const UI_Text& display;
@@ -84,7 +84,7 @@ TEST_F(PanelTest, ShowsValuesThatAreNotFiniteAsThePrintfConversionSpellsThem) {
   state.headingAngle = -kInfinity;
   state.loadMax[2] = -0.0f;
   state.numStep = -3;
-  panel->refreshPanel();
+  panel->refreshPanel(true);
 
   EXPECT_EQ(panel->leftAverageText.text, "inf");
   EXPECT_EQ(panel->rightAverageText.text, "nan");
@@ -101,6 +101,7 @@ TEST_F(PanelTest, ShowsValuesThatAreNotFiniteAsThePrintfConversionSpellsThem) {
 
 struct WalkingCase {
   std::int32_t walking;
+  bool inputLive;
   bool leftArmed;
   bool rightArmed;
   Color loads;
@@ -111,16 +112,18 @@ struct WalkingCase {
 TEST_F(PanelTest, WalkingTurnsTheLoadsCyanAndTheArmedSidesToo) {
   start();
   const WalkingCase cases[] = {
-      {1, true, false, kCyan, kCyan, kWhite},
-      {1, false, true, kCyan, kWhite, kCyan},
-      {0, true, true, kWhite, kWhite, kWhite},
-      {2, true, true, kWhite, kWhite, kWhite},
+      {1, true, true, false, kCyan, kCyan, kWhite},
+      {1, true, false, true, kCyan, kWhite, kCyan},
+      {0, true, true, true, kWhite, kWhite, kWhite},
+      {2, true, true, true, kWhite, kWhite, kWhite},
+      // A stalled or lost device: its last walking flag shows nothing.
+      {1, false, true, true, kWhite, kWhite, kWhite},
   };
   for (const WalkingCase& c : cases) {
     state.walking = c.walking;
     state.leftArmed = c.leftArmed;
     state.rightArmed = c.rightArmed;
-    panel->refreshPanel();
+    panel->refreshPanel(c.inputLive);
     for (int i = 0; i < 8; ++i) {
       for (const UI_Text* display :
            {&panel->loadText[i], &panel->loadSlashLabel[i], &panel->loadMaxText[i]}) {
@@ -151,7 +154,7 @@ TEST_F(PanelTest, SpeedsWhoseButtonsHaveNoEffectTurnGrey) {
   for (const ModeCase& c : cases) {
     state.appMode = c.appMode;
     state.moveMode = c.moveMode;
-    panel->refreshPanel();
+    panel->refreshPanel(true);
     for (const UI_Text* display : {&panel->walkSpeedFBLabel, &panel->walkSpeedFBText,
                                    &panel->walkSpeedLRLabel, &panel->walkSpeedLRText}) {
       EXPECT_EQ(drawnColor(*display), c.walkSpeeds) << c.appMode << "/" << c.moveMode;
@@ -164,7 +167,7 @@ TEST_F(PanelTest, SpeedsWhoseButtonsHaveNoEffectTurnGrey) {
 
 TEST_F(PanelTest, AHiddenPanelChangesNothingAndCatchesUpOnceShownAgain) {
   start();
-  panel->refreshPanel();
+  panel->refreshPanel(true);
   fake.windows.closeRequested(panel->handle);
   pump();
   fake.display.clearOps();
@@ -172,14 +175,14 @@ TEST_F(PanelTest, AHiddenPanelChangesNothingAndCatchesUpOnceShownAgain) {
   state.headingX = 0.5f;
   state.walking = 1;
   state.numStep = 99;
-  panel->refreshPanel();
+  panel->refreshPanel(true);
   EXPECT_EQ(panel->headingXText.text, "0.000000");
   EXPECT_EQ(panel->loadText[0].textColor, kWhite);
   EXPECT_EQ(panel->numStepText.text, "0");
   EXPECT_TRUE(fake.display.ops().empty());
 
   trayClick(kMessageLeftButtonDown);
-  panel->refreshPanel();
+  panel->refreshPanel(true);
   EXPECT_EQ(drawnText(panel->headingXText), "0.500000");
   EXPECT_EQ(drawnColor(panel->loadText[0]), kCyan);
   EXPECT_EQ(drawnText(panel->numStepText), "99");
@@ -187,15 +190,15 @@ TEST_F(PanelTest, AHiddenPanelChangesNothingAndCatchesUpOnceShownAgain) {
 
 TEST_F(PanelTest, RepaintsOnlyTheDisplaysThatChanged) {
   start();
-  panel->refreshPanel();
+  panel->refreshPanel(true);
   fake.display.clearOps();
 
-  panel->refreshPanel();
+  panel->refreshPanel(true);
   EXPECT_TRUE(fake.display.ops().empty());
 
   state.headingX = 0.75f;  // same sign: only the value display changes
   state.walkSpeedFB = 0.5f;
-  panel->refreshPanel();
+  panel->refreshPanel(true);
   std::set<WindowHandle> painted;
   for (const DrawOp& op : fake.display.ops()) {
     painted.insert(op.window);
@@ -207,11 +210,11 @@ TEST_F(PanelTest, RepaintsOnlyTheDisplaysThatChanged) {
 TEST_F(PanelTest, ANarrowerSignIsPaintedOnAWipedBox) {
   start();
   state.headingX = 0.5f;
-  panel->refreshPanel();
+  panel->refreshPanel(true);
   fake.display.clearOps();
 
   state.headingX = -0.5f;  // "-" is narrower than the "+" it replaces
-  panel->refreshPanel();
+  panel->refreshPanel(true);
   const auto ops = fake.display.opsOf(panel->headingXSignText.handle);
   ASSERT_EQ(ops.size(), 2u);
   EXPECT_EQ(ops[0].op, DrawOpKind::fill);
@@ -221,12 +224,12 @@ TEST_F(PanelTest, ANarrowerSignIsPaintedOnAWipedBox) {
 TEST_F(PanelTest, AShorterCountIsPaintedOnAWipedBox) {
   start();
   state.numStep = 12345;
-  panel->refreshPanel();
+  panel->refreshPanel(true);
   fake.display.clearOps();
 
   // A settings file with a smaller count was loaded.
   state.numStep = 7;
-  panel->refreshPanel();
+  panel->refreshPanel(true);
   const auto ops = fake.display.opsOf(panel->numStepText.handle);
   ASSERT_EQ(ops.size(), 2u);
   EXPECT_EQ(ops[0].op, DrawOpKind::fill);

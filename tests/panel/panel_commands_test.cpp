@@ -230,7 +230,7 @@ TEST_F(PanelTest, CalibrationDoesNothingWhileNoPortIsOpen) {
 TEST_F(PanelTest, ResettingALongStepCountLeavesNoDigitsOfItOnScreen) {
   state.numStep = 1234567;
   start();
-  panel->refreshPanel();
+  panel->refreshPanel(true);
   fake.display.clearOps();
 
   click(panel->numStepResetButton);

@@ -5,16 +5,18 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <pthread.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <termios.h>
-#include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -60,30 +62,25 @@ class PseudoTerminal {
 };
 
 // openPort's wait for the first zero runs `duringFirstZeroWait` instead of
-// sleeping; sleeps on other threads (the reader's back-off) are real.
+// sleeping. Used by the test's thread only.
 class ScriptedSleeper : public Sleeper {
  public:
   void sleepMilliseconds(int milliseconds) override {
-    if (std::this_thread::get_id() != owner_) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
-      return;
-    }
     lastWait = milliseconds;
     ++waits;
     if (duringFirstZeroWait) {
       duringFirstZeroWait();
     }
   }
+  std::int64_t nowMilliseconds() override { return 0; }
 
   std::function<void()> duringFirstZeroWait;
   int waits = 0;
   int lastWait = 0;
-
- private:
-  const std::thread::id owner_ = std::this_thread::get_id();
 };
 
-// The reader thread never ends, so whatever it uses must never be freed.
+// A reader of a device still connected never ends, so whatever it uses must
+// never be freed.
 template <class T>
 T& keptForTheProcess() {
   return *new T();
@@ -101,18 +98,18 @@ bool eventually(const std::function<bool()>& condition) {
   return true;
 }
 
-std::size_t threadsInProcess() {
-  return static_cast<std::size_t>(
-      std::distance(std::filesystem::directory_iterator("/proc/self/task"),
-                    std::filesystem::directory_iterator()));
+std::size_t entriesIn(const char* folder) {
+  return static_cast<std::size_t>(std::distance(std::filesystem::directory_iterator(folder),
+                                                std::filesystem::directory_iterator()));
 }
 
-std::chrono::nanoseconds cpuTimeOf(std::thread::native_handle_type thread) {
-  clockid_t clock{};
-  EXPECT_EQ(::pthread_getcpuclockid(thread, &clock), 0);
-  timespec now{};
-  ::clock_gettime(clock, &now);
-  return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
+std::size_t threadsInProcess() {
+  return entriesIn("/proc/self/task");
+}
+
+// Counted while no directory is being listed, so the count is the same each time.
+std::size_t openFileDescriptors() {
+  return entriesIn("/proc/self/fd");
 }
 
 float counterOf(const SensorLink& link) {
@@ -293,30 +290,138 @@ TEST_F(OpenPort, PortHeldByAnotherOpenerIsRefusedBothWays) {
   EXPECT_FALSE(latecomer.open(3));
 }
 
-TEST_F(OpenPort, ReaderOutlivesTheDeviceClosingWithoutSpinning) {
-  PseudoTerminal terminal;
-  linkAsCom(3, terminal);
-  auto& link = keptForTheProcess<SensorLink>();
-  auto& port = keptForTheProcess<SerialPortPosix>();
-  auto& sleeper = keptForTheProcess<ScriptedSleeper>();
+// The device is unplugged (the pseudo-terminal's device end closes) and a new
+// one is plugged in under the same comN, as the device of a replugged cable
+// gets a new device node.
+TEST_F(OpenPort, LostDeviceEndsTheReaderAndTheSamePortConnectsAgainToTheNextDevice) {
+  SensorLink link;
+  SerialPortPosix port;
+  ScriptedSleeper sleeper;
+  std::thread([] {}).join();  // see FailedThenSuccessfulAttemptsStartExactlyOneReader
+  const std::size_t threadsBefore = threadsInProcess();
+  auto first = std::make_unique<PseudoTerminal>();
+  linkAsCom(3, *first);
   openPort(link, 3, port, sleeper);
   ASSERT_EQ(link.connected.load(), 1);
-  terminal.write("!1,2,3,4,5,6,7,8,9\r\n");
+  first->write("!1,2,3,4,5,6,7,8,9\r\n");
   ASSERT_TRUE(eventually([&] { return counterOf(link) == 9.0f; }));
-  const std::size_t threadsWithReader = threadsInProcess();
+  closeLostPort(link);
+  EXPECT_EQ(link.connected.load(), 1) << "a line that is not lost stays open";
 
+  first.reset();
+  ASSERT_TRUE(eventually([&] { return link.lineLost.load() == 1; }));
+  ASSERT_TRUE(eventually([&] { return threadsInProcess() == threadsBefore; }))
+      << "the reader ends by itself";
+  closeLostPort(link);
+  EXPECT_EQ(link.connected.load(), 0);
+  EXPECT_EQ(link.lineLost.load(), 0);
+  EXPECT_EQ(link.portHandle, nullptr);
+  EXPECT_EQ(link.readerThreadId, std::thread::id());
+  EXPECT_EQ(rawOf(link, 7), 8.0f) << "the last values stay until the next connection";
+
+  PseudoTerminal second;
+  std::filesystem::remove("com3");
+  linkAsCom(3, second);
+  openPort(link, 3, port, sleeper);
+  ASSERT_EQ(link.connected.load(), 1);
+  second.write("!11,12,13,14,15,16,17,18,1\r\n");
+  EXPECT_TRUE(eventually([&] { return counterOf(link) == 1.0f && rawOf(link, 7) == 18.0f; }));
+  SerialPortPosix other;
+  EXPECT_FALSE(other.open(3)) << "the new device is held again";
+  second.hangUp();
+  ASSERT_TRUE(eventually([&] { return link.lineLost.load() == 1; }));
+  closeLostPort(link);
+}
+
+// A hundred unplug and replug cycles leave no thread, descriptor or lock behind.
+TEST_F(OpenPort, ConnectionCyclesLeakNothing) {
+  SensorLink link;
+  SerialPortPosix port;
+  ScriptedSleeper sleeper;
+  std::thread([] {}).join();
+  const std::size_t threadsBefore = threadsInProcess();
+  const std::size_t descriptorsBefore = openFileDescriptors();
+
+  for (int cycle = 0; cycle < 100; ++cycle) {
+    SCOPED_TRACE(cycle);
+    {
+      PseudoTerminal terminal;
+      std::filesystem::remove("com3");
+      linkAsCom(3, terminal);
+      openPort(link, 3, port, sleeper);
+      ASSERT_EQ(link.connected.load(), 1);
+      terminal.write("!1,2,3,4,5,6,7,8," + std::to_string(cycle) + "\r\n");
+      ASSERT_TRUE(eventually([&] { return counterOf(link) == static_cast<float>(cycle); }));
+    }
+    ASSERT_TRUE(eventually([&] { return link.lineLost.load() == 1; }));
+    closeLostPort(link);
+    ASSERT_EQ(link.connected.load(), 0);
+    ASSERT_EQ(threadsInProcess(), threadsBefore);
+  }
+  EXPECT_EQ(openFileDescriptors(), descriptorsBefore);
+}
+
+// What a comN may name: only a terminal is a serial port. A comN that exists
+// is the user's choice even when it points nowhere; each refusal says why,
+// once, however often the same port is tried again.
+TEST_F(OpenPort, OnlyATerminalIsAPortAndEachRefusalIsReportedOnce) {
+  std::ofstream("file") << "!1,2,3,4,5,6,7,8,9\r\n";
+  ASSERT_EQ(::mkfifo("fifo", 0600), 0);
+  struct Case {
+    const char* target;
+    std::string report;
+  };
+  const Case cases[] = {
+      {"file", "posix: com3 is not a serial device\n"},
+      {"fifo", "posix: com3 is not a serial device\n"},
+      {"/dev/zero", "posix: com3 is not a serial device\n"},
+      {"/dev/null", "posix: com3 is not a serial device\n"},
+      {"missing", "posix: cannot open com3: No such file or directory\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.target);
+    std::filesystem::create_symlink(c.target, "com3");
+    SensorLink link;
+    SerialPortPosix port;
+    ScriptedSleeper sleeper;
+    testing::internal::CaptureStderr();
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      openPort(link, 3, port, sleeper);
+      EXPECT_EQ(link.connected.load(), 0);
+    }
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), c.report);
+    EXPECT_EQ(sleeper.waits, 0);
+    std::filesystem::remove("com3");
+  }
+}
+
+TEST_F(OpenPort, MissingPortIsReportedOnceUntilItOpens) {
+  SensorLink link;
+  SerialPortPosix port;
+  ScriptedSleeper sleeper;
+  testing::internal::CaptureStderr();
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    openPort(link, 3, port, sleeper);
+  }
+  PseudoTerminal terminal;
+  linkAsCom(3, terminal);
+  openPort(link, 3, port, sleeper);
+  ASSERT_EQ(link.connected.load(), 1);
   terminal.hangUp();
-  // Every read now fails at once; a reader that retried without pausing
-  // would burn the whole window in processor time.
-  const auto window = 500ms;
-  const auto cpuBefore = cpuTimeOf(link.readerThread);
-  std::this_thread::sleep_for(window);
-  const auto cpuUsed = cpuTimeOf(link.readerThread) - cpuBefore;
-
-  EXPECT_LT(cpuUsed, window / 5);
-  EXPECT_EQ(threadsInProcess(), threadsWithReader);
-  EXPECT_EQ(link.connected.load(), 1);
-  EXPECT_EQ(rawOf(link, 7), 8.0f);
+  ASSERT_TRUE(eventually([&] { return link.lineLost.load() == 1; }));
+  closeLostPort(link);
+  std::filesystem::remove("com3");
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    openPort(link, 3, port, sleeper);
+  }
+  const std::string missing =
+      "posix: serial port 3: none of com3, /dev/ttyUSB3, /dev/ttyACM3 exists\n";
+  const std::string reports = testing::internal::GetCapturedStderr();
+  // Between them, the one line of the lost device (an end of file or an error, as the kernel has
+  // it).
+  EXPECT_TRUE(reports.starts_with(missing + "posix: serial port")) << reports;
+  EXPECT_TRUE(reports.ends_with(missing)) << reports;
+  EXPECT_EQ(std::count(reports.begin(), reports.end(), '\n'), 3) << reports;
 }
 
 }  // namespace

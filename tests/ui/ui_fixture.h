@@ -71,7 +71,7 @@ class SpyWindowSystem final : public WindowSystem {
   }
   bool peekMessage(WindowMessage& m) override { return real_.peekMessage(m); }
   bool getMessage(WindowMessage& m) override { return real_.getMessage(m); }
-  void waitMessage() override { real_.waitMessage(); }
+  void waitMessage(int ms) override { real_.waitMessage(ms); }
   LResult dispatchMessage(const WindowMessage& m) override { return real_.dispatchMessage(m); }
   LResult sendMessage(WindowHandle w, std::uint32_t m, WParam wp, LParam lp) override {
     return real_.sendMessage(w, m, wp, lp);

@@ -212,7 +212,8 @@ int main(int argc, char** argv) {
       } else if (const auto length = buildTelemetryRecord(state, datagram)) {
         out.text({datagram.data(), *length});
       }
-      keyEmulator.step(state);
+      // Every recorded line is a frame as it arrived: the stream never stalls here.
+      keyEmulator.step(state, true);
     }
   }
   out.flush();

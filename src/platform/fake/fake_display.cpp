@@ -44,6 +44,11 @@ void FakeDisplay::waitForEvents() {
   runNextAction();
 }
 
+bool FakeDisplay::waitForEventsFor(int) {
+  waitForEvents();
+  return true;
+}
+
 void FakeDisplay::runNextAction() {
   const std::function<void()> action = std::move(script_.front());
   script_.pop_front();

@@ -43,6 +43,9 @@ class FakeDisplay final : public DisplayBackend {
   // Runs the next scripted action. Waiting with nothing scripted would wait forever, so it ends
   // the test program with a message instead.
   void waitForEvents() override;
+  // The same: in the test's time the user always acts before the time-out (a test that wants
+  // time to pass says so, see FakeSleeper::advance).
+  bool waitForEventsFor(int milliseconds) override;
 
  private:
   friend class FakeSurface;

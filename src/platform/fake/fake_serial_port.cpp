@@ -5,6 +5,18 @@ void FakeSerialPort::addPort(int portNumber) {
   ports_.insert(portNumber);
 }
 
+void FakeSerialPort::unplug(int portNumber) {
+  {
+    std::lock_guard lock(mutex_);
+    ports_.erase(portNumber);
+    if (openPort_ == portNumber) {
+      lineGone_ = true;
+      bytes_.clear();
+    }
+  }
+  arrived_.notify_all();
+}
+
 void FakeSerialPort::feed(std::string_view bytes) {
   {
     std::lock_guard lock(mutex_);
@@ -13,17 +25,19 @@ void FakeSerialPort::feed(std::string_view bytes) {
   arrived_.notify_all();
 }
 
-void FakeSerialPort::hangUp() {
-  {
-    std::lock_guard lock(mutex_);
-    hungUp_ = true;
-  }
-  arrived_.notify_all();
-}
-
 std::vector<int> FakeSerialPort::openAttempts() const {
   std::lock_guard lock(mutex_);
   return openAttempts_;
+}
+
+int FakeSerialPort::closes() const {
+  std::lock_guard lock(mutex_);
+  return closes_;
+}
+
+bool FakeSerialPort::isOpen() const {
+  std::lock_guard lock(mutex_);
+  return openPort_ != kNone;
 }
 
 bool FakeSerialPort::lineConfigured() const {
@@ -34,7 +48,12 @@ bool FakeSerialPort::lineConfigured() const {
 bool FakeSerialPort::open(int portNumber) {
   std::lock_guard lock(mutex_);
   openAttempts_.push_back(portNumber);
-  return ports_.contains(portNumber);
+  if (!ports_.contains(portNumber)) {
+    return false;
+  }
+  openPort_ = portNumber;
+  lineGone_ = false;
+  return true;
 }
 
 void FakeSerialPort::configureLine() {
@@ -44,11 +63,19 @@ void FakeSerialPort::configureLine() {
 
 bool FakeSerialPort::readByte(unsigned char& byte) {
   std::unique_lock lock(mutex_);
-  arrived_.wait(lock, [this] { return !bytes_.empty() || hungUp_; });
-  if (bytes_.empty()) {
+  arrived_.wait(lock, [this] { return !bytes_.empty() || lineGone_; });
+  if (lineGone_) {
     return false;
   }
   byte = bytes_.front();
   bytes_.pop_front();
   return true;
+}
+
+void FakeSerialPort::close() {
+  std::lock_guard lock(mutex_);
+  if (openPort_ != kNone) {
+    openPort_ = kNone;
+    ++closes_;
+  }
 }

@@ -9,31 +9,40 @@
 
 #include "platform/serial_port.h"
 
-// A serial port without a device file: the test says which port numbers
-// exist and feeds the bytes the device would send. Thread-safe: the reader
-// thread reads while the test feeds.
+// A serial port without a device file: the test plugs devices into port
+// numbers, pulls them out again and feeds the bytes the device would send.
+// Thread-safe: the reader thread reads while the test feeds.
 class FakeSerialPort final : public SerialPort {
  public:
+  // A device is plugged into port `portNumber`: it opens from now on.
   void addPort(int portNumber);
+  // The device of port `portNumber` is pulled out: the port no longer opens,
+  // and if it is open, reads fail from now on (bytes not read yet are lost).
+  void unplug(int portNumber);
   // Bytes the device sends; readByte hands them out in order.
   void feed(std::string_view bytes);
-  // The device end goes away: reads fail from now on once the bytes fed are read.
-  void hangUp();
 
   // Port numbers of every open attempt, in order.
   std::vector<int> openAttempts() const;
+  int closes() const;
+  bool isOpen() const;
   bool lineConfigured() const;
 
   bool open(int portNumber) override;
   void configureLine() override;
   bool readByte(unsigned char& byte) override;
+  void close() override;
 
  private:
+  static constexpr int kNone = -1;
+
   mutable std::mutex mutex_;
   std::condition_variable arrived_;
   std::set<int> ports_;
   std::vector<int> openAttempts_;
   std::deque<unsigned char> bytes_;
+  int openPort_ = kNone;
+  int closes_ = 0;
   bool lineConfigured_ = false;
-  bool hungUp_ = false;
+  bool lineGone_ = false;
 };

@@ -10,18 +10,23 @@
 
 #include <cassert>
 #include <cerrno>
+#include <cstring>
 #include <string>
 
 #include "platform/posix/posix_report.h"
 
 namespace {
 
-// The device behind port `portNumber`, or an empty text when none exists.
+// The device behind port `portNumber`, or an empty text when none exists. A
+// comN link is the user's choice of port even while it points nowhere (its
+// device unplugged): it is never passed over for /dev/ttyUSBn.
 std::string findDevice(int portNumber) {
   const std::string number = std::to_string(portNumber);
-  for (const std::string& candidate :
-       {"com" + number, "/dev/ttyUSB" + number, "/dev/ttyACM" + number}) {
-    struct stat info {};
+  struct stat info {};
+  if (const std::string link = "com" + number; ::lstat(link.c_str(), &info) == 0) {
+    return link;
+  }
+  for (const std::string& candidate : {"/dev/ttyUSB" + number, "/dev/ttyACM" + number}) {
     if (::stat(candidate.c_str(), &info) == 0) {
       return candidate;
     }
@@ -37,9 +42,7 @@ bool isMissingModemLines(int error) {
 }  // namespace
 
 SerialPortPosix::~SerialPortPosix() {
-  if (fd_ >= 0) {
-    ::close(fd_);
-  }
+  close();
 }
 
 bool SerialPortPosix::open(int portNumber) {
@@ -47,24 +50,39 @@ bool SerialPortPosix::open(int portNumber) {
   const std::string device = findDevice(portNumber);
   if (device.empty()) {
     const std::string number = std::to_string(portNumber);
-    reportPosix("serial port " + number + ": none of com" + number + ", /dev/ttyUSB" + number +
-                ", /dev/ttyACM" + number + " exists");
+    reportOpenFailure("serial port " + number + ": none of com" + number + ", /dev/ttyUSB" +
+                      number + ", /dev/ttyACM" + number + " exists");
+    return false;
+  }
+  // Anything but a character device (a file, a pipe) is refused before it is
+  // opened: opening a pipe would wake a program writing to it.
+  struct stat info {};
+  if (::stat(device.c_str(), &info) != 0) {
+    reportOpenFailure("cannot open " + device + ": " + std::strerror(errno));
+    return false;
+  }
+  if (!S_ISCHR(info.st_mode)) {
+    reportOpenFailure(device + " is not a serial device");
     return false;
   }
   // Non-blocking, so that opening never waits for a carrier; reads wait in poll.
   const int fd = ::open(device.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) {
-    reportPosixFailure("cannot open " + device, errno);
+    reportOpenFailure("cannot open " + device + ": " + std::strerror(errno));
+    return false;
+  }
+  // Character devices that are no terminal (/dev/zero, /dev/null) deliver no
+  // frames, only endless bytes or none.
+  if (::isatty(fd) == 0) {
+    ::close(fd);
+    reportOpenFailure(device + " is not a serial device");
     return false;
   }
   if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
     const int error = errno;
     ::close(fd);
-    if (error == EWOULDBLOCK) {
-      reportPosix(device + " is in use by another program");
-    } else {
-      reportPosixFailure("cannot lock " + device, error);
-    }
+    reportOpenFailure(error == EWOULDBLOCK ? device + " is in use by another program"
+                                           : "cannot lock " + device + ": " + std::strerror(error));
     return false;
   }
   // Keeps programs that do not lock the device from opening it too.
@@ -72,8 +90,22 @@ bool SerialPortPosix::open(int portNumber) {
     reportPosixFailure("cannot make " + device + " exclusive", errno);
   }
   fd_ = fd;
-  readFailureReported_ = false;
+  lastOpenFailure_.clear();
   return true;
+}
+
+void SerialPortPosix::close() {
+  if (fd_ >= 0) {
+    ::close(fd_);  // also lets go of the lock
+    fd_ = -1;
+  }
+}
+
+void SerialPortPosix::reportOpenFailure(const std::string& failure) {
+  if (failure != lastOpenFailure_) {
+    lastOpenFailure_ = failure;
+    reportPosix(failure);
+  }
 }
 
 void SerialPortPosix::configureLine() {
@@ -135,13 +167,11 @@ bool SerialPortPosix::readByte(unsigned char& byte) {
     error = errno;
     break;
   }
-  if (!readFailureReported_) {
-    readFailureReported_ = true;
-    if (error == 0) {
-      reportPosix("serial port: the device end closed the line");
-    } else {
-      reportPosixFailure("serial port read failed", error);
-    }
+  // The reader stops here, so this is reported once per lost line.
+  if (error == 0) {
+    reportPosix("serial port: the device end closed the line");
+  } else {
+    reportPosixFailure("serial port read failed", error);
   }
   return false;
 }

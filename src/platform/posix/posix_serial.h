@@ -1,12 +1,15 @@
 #pragma once
 
+#include <string>
+
 #include "platform/serial_port.h"
 
 // A serial port on a POSIX terminal device. Port n is the first that exists of
 // "com<n>" in the working folder (a link to any serial device or
-// pseudo-terminal), /dev/ttyUSB<n> and /dev/ttyACM<n>. The device is held
-// exclusively (an advisory lock and the terminal's exclusive mode) until this
-// object is destroyed, which must not happen while a reader still uses it.
+// pseudo-terminal), /dev/ttyUSB<n> and /dev/ttyACM<n>; anything that is not a
+// terminal is refused. The device is held exclusively (an advisory lock and
+// the terminal's exclusive mode) until it is closed or this object is
+// destroyed, neither of which may happen while a reader still uses it.
 class SerialPortPosix final : public SerialPort {
  public:
   SerialPortPosix() = default;
@@ -17,9 +20,13 @@ class SerialPortPosix final : public SerialPort {
   bool open(int portNumber) override;
   void configureLine() override;
   bool readByte(unsigned char& byte) override;
+  void close() override;
 
  private:
+  // A port that stays missing or busy fails every reconnection attempt; a
+  // failure is reported when it differs from the last one, not on each try.
+  void reportOpenFailure(const std::string& failure);
+
   int fd_ = -1;
-  // A dead line fails every read; the first failure is reported, not each one.
-  bool readFailureReported_ = false;
+  std::string lastOpenFailure_;
 };

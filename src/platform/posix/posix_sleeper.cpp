@@ -15,3 +15,9 @@ void SleeperPosix::sleepMilliseconds(int milliseconds) {
   while (::clock_nanosleep(CLOCK_MONOTONIC, 0, &remaining, &remaining) == EINTR) {
   }
 }
+
+std::int64_t SleeperPosix::nowMilliseconds() {
+  timespec now{};
+  ::clock_gettime(CLOCK_MONOTONIC, &now);
+  return std::int64_t{now.tv_sec} * 1000 + now.tv_nsec / 1000000;
+}

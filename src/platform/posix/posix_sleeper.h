@@ -6,4 +6,5 @@
 class SleeperPosix final : public Sleeper {
  public:
   void sleepMilliseconds(int milliseconds) override;
+  std::int64_t nowMilliseconds() override;
 };

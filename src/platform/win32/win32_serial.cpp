@@ -29,9 +29,7 @@ class ReadEvent {
 }  // namespace
 
 SerialPortWin32::~SerialPortWin32() {
-  if (handle_ != nullptr) {
-    CloseHandle(handle_);
-  }
+  close();
 }
 
 bool SerialPortWin32::open(int portNumber) {
@@ -45,8 +43,14 @@ bool SerialPortWin32::open(int portNumber) {
     return false;
   }
   handle_ = handle;
-  readFailureReported_ = false;
   return true;
+}
+
+void SerialPortWin32::close() {
+  if (handle_ != nullptr) {
+    CloseHandle(handle_);
+    handle_ = nullptr;
+  }
 }
 
 void SerialPortWin32::configureLine() {
@@ -65,27 +69,30 @@ void SerialPortWin32::configureLine() {
 
 bool SerialPortWin32::readByte(unsigned char& byte) {
   thread_local const ReadEvent event;
-  OVERLAPPED read{};
-  read.hEvent = event.get();
-  unsigned char received = 0;
-  DWORD count = 0;
-  BOOL done = ReadFile(handle_, &received, 1, &count, &read);
-  DWORD error = done ? ERROR_SUCCESS : GetLastError();
-  if (!done && error == ERROR_IO_PENDING) {
-    done = GetOverlappedResult(handle_, &read, &count, TRUE);
-    error = done ? ERROR_SUCCESS : GetLastError();
-  }
-  ResetEvent(event.get());
-  if (!done) {
-    if (!readFailureReported_) {
-      readFailureReported_ = true;
-      reportWin32Failure("cannot read from the serial port", error);
+  for (;;) {
+    OVERLAPPED read{};
+    read.hEvent = event.get();
+    unsigned char received = 0;
+    DWORD count = 0;
+    BOOL done = ReadFile(handle_, &received, 1, &count, &read);
+    DWORD error = done ? ERROR_SUCCESS : GetLastError();
+    if (!done && error == ERROR_IO_PENDING) {
+      done = GetOverlappedResult(handle_, &read, &count, TRUE);
+      error = done ? ERROR_SUCCESS : GetLastError();
     }
-    return false;
+    ResetEvent(event.get());
+    if (!done) {
+      // A removed adapter fails its reads (access denied, device removed, bad command,
+      // operation aborted, general failure, invalid handle, depending on the driver); no
+      // failure of a read lets a later one succeed. The reader stops, so this is reported
+      // once per lost line.
+      reportWin32Failure("serial port read failed", error);
+      return false;
+    }
+    if (count == 1) {
+      byte = received;
+      return true;
+    }
+    // The driver's time-outs ended the read before a byte came: the line is idle, not gone.
   }
-  if (count != 1) {
-    return false;
-  }
-  byte = received;
-  return true;
 }

@@ -3,7 +3,8 @@
 #include "platform/serial_port.h"
 
 // A COM port ("\\.\COM<n>"), opened exclusively for overlapped reads. The handle is held until
-// this object is destroyed, which must not happen while a reader still uses it.
+// it is closed or this object is destroyed, neither of which may happen while a reader still
+// uses it.
 class SerialPortWin32 final : public SerialPort {
  public:
   SerialPortWin32() = default;
@@ -13,12 +14,12 @@ class SerialPortWin32 final : public SerialPort {
 
   bool open(int portNumber) override;
   void configureLine() override;
-  // Starts a one-byte read and waits for it on an event of the calling thread. A read that ends
-  // without a byte (the driver's time-outs) counts as a failed read.
+  // Starts one-byte reads and waits for each on an event of the calling thread, until one
+  // delivers a byte or fails. A read that ends without a byte (the driver's time-outs) is
+  // followed by the next at once.
   bool readByte(unsigned char& byte) override;
+  void close() override;
 
  private:
   void* handle_ = nullptr;  // the port's HANDLE; null while closed
-  // A dead line fails every read; the first failure is reported, not each one.
-  bool readFailureReported_ = false;
 };

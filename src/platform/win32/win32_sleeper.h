@@ -5,4 +5,5 @@
 class SleeperWin32 final : public Sleeper {
  public:
   void sleepMilliseconds(int milliseconds) override;
+  std::int64_t nowMilliseconds() override;
 };

@@ -197,9 +197,10 @@ bool WindowSystemWin32::getMessage(WindowMessage& message) {
   return result > 0;
 }
 
-void WindowSystemWin32::waitMessage() {
+void WindowSystemWin32::waitMessage(int milliseconds) {
   // Unlike WaitMessage, this also returns for a message that an earlier peek already saw.
-  MsgWaitForMultipleObjectsEx(0, nullptr, INFINITE, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+  MsgWaitForMultipleObjectsEx(0, nullptr, static_cast<DWORD>(milliseconds < 0 ? 0 : milliseconds),
+                              QS_ALLINPUT, MWMO_INPUTAVAILABLE);
 }
 
 LResult WindowSystemWin32::dispatchMessage(const WindowMessage& message) {

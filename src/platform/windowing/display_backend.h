@@ -65,4 +65,7 @@ class DisplayBackend {
   virtual void pollEvents() = 0;
   // Blocks until there is input, then delivers it.
   virtual void waitForEvents() = 0;
+  // Blocks until there is input or `milliseconds` passed, then delivers what came; false when
+  // nothing came in time.
+  virtual bool waitForEventsFor(int milliseconds) = 0;
 };

@@ -279,11 +279,11 @@ bool WindowSystemMemory::getMessage(WindowMessage& message) {
   return message.id != kMessageQuit;
 }
 
-void WindowSystemMemory::waitMessage() {
+void WindowSystemMemory::waitMessage(int milliseconds) {
   display_.pollEvents();
   WindowMessage message;
-  while (nextMessage(message) == Source::none) {
-    display_.waitForEvents();
+  if (nextMessage(message) == Source::none) {
+    display_.waitForEventsFor(milliseconds);
   }
 }
 

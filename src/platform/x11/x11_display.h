@@ -59,9 +59,6 @@ class DisplayX11 final : public DisplayBackend {
   // Handles events until `finished` says so. Meanwhile only `target` receives user input (keys,
   // pointer, close requests); the other windows still repaint and the tray still docks.
   void runModal(EventTargetX11& target, const std::function<bool()>& finished);
-  // Waits up to `milliseconds` (negative: for ever) for X events and delivers them; false when
-  // none came in time.
-  bool waitForEventsFor(int milliseconds);
 
   // The tray icon of a window while no tray shows it. Hiding such a window would lose it, so its
   // surface minimises it instead and reports the window's return as a click on the icon.
@@ -73,6 +70,8 @@ class DisplayX11 final : public DisplayBackend {
                                                 const SurfaceSetup& setup) override;
   void pollEvents() override;
   void waitForEvents() override;
+  // Negative `milliseconds` waits for ever.
+  bool waitForEventsFor(int milliseconds) override;
 
  private:
   explicit DisplayX11(Display* display);
