@@ -110,7 +110,8 @@ bool WalkState::updateLocomotion(SensorLink& link) {
       link.captureZero();
     }
     for (int k = 0; k < kSensorCount; ++k) {
-      if (load[k] > loadMax[k]) {
+      // A corrupt frame's infinite load would stay the maximum for good.
+      if (load[k] > loadMax[k] && std::isfinite(load[k])) {
         loadMax[k] = load[k];
       }
     }

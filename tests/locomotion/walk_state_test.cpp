@@ -250,6 +250,20 @@ TEST_F(WalkStateTest, AutomaticCalibrationOnlyWhenSwitchedOnWithExactlyOne) {
   }
 }
 
+// One corrupt frame must not leave a maximum that no load can reach again (and that the settings
+// file keeps); a finite load still raises it as before.
+TEST_F(WalkStateTest, AutomaticCalibrationRaisesAMaximumOnlyToAFiniteLoad) {
+  constexpr float kInfinity = std::numeric_limits<float>::infinity();
+  constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+  state.autoCalibration = 1;
+  state.loadMax.fill(100.0f);
+  frames({kInfinity, kNaN, -kInfinity, 50, 0, 0, 0, 0}, 1);
+  EXPECT_EQ(state.loadMax, (Loads{100, 100, 100, 100, 100, 100, 100, 100}));
+  link.zeroOffset[kDeviceFieldOfPosition[4]] = -kInfinity;  // a zero taken from a corrupt frame
+  frames({0, 0, 0, 0, 0, 0, 0, 150}, 1);
+  EXPECT_EQ(state.loadMax, (Loads{100, 100, 100, 100, 100, 100, 100, 150}));
+}
+
 TEST_F(WalkStateTest, FrameGateResultTellsWhetherTheCallDecidedOnANewFrame) {
   present({}, 1.0f);
   EXPECT_TRUE(state.updateLocomotion(link));
