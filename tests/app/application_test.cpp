@@ -9,7 +9,6 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -84,29 +83,6 @@ class Device {
   GaitModel model_{3, 1.8};
   std::int64_t counter_ = 0;
 };
-
-// The keys and the mouse button that `events`, from the first on, leave held down.
-std::vector<std::string> heldAfter(const std::vector<InjectedEvent>& events) {
-  std::map<std::uint16_t, std::uint32_t> lastKeyFlags;
-  std::uint32_t lastMouseButtonFlags = kMouseEventLeftUp;
-  for (const InjectedEvent& event : events) {
-    if (event.device == InjectedEvent::Device::kKey) {
-      lastKeyFlags[event.virtualKey] = event.flags;
-    } else if ((event.flags & (kMouseEventLeftDown | kMouseEventLeftUp)) != 0) {
-      lastMouseButtonFlags = event.flags;
-    }
-  }
-  std::vector<std::string> held;
-  for (const auto& [key, flags] : lastKeyFlags) {
-    if ((flags & kKeyEventKeyUp) == 0) {
-      held.push_back("key " + std::to_string(key));
-    }
-  }
-  if ((lastMouseButtonFlags & kMouseEventLeftUp) == 0) {
-    held.push_back("mouse button");
-  }
-  return held;
-}
 
 // Whether `event` lets go of something (a key up or the mouse button up) rather than acting.
 bool isRelease(const InjectedEvent& event) {

@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <map>
 #include <thread>
 
 #include "app/application.h"
@@ -77,6 +78,28 @@ bool waitUntil(const std::function<bool()>& condition) {
     std::this_thread::sleep_for(std::chrono::microseconds(200));
   }
   return true;
+}
+
+std::vector<std::string> heldAfter(const std::vector<InjectedEvent>& events) {
+  std::map<std::uint16_t, std::uint32_t> lastKeyFlags;
+  bool buttonDown = false;
+  for (const InjectedEvent& event : events) {
+    if (event.device == InjectedEvent::Device::kKey) {
+      lastKeyFlags[event.virtualKey] = event.flags;
+    } else if ((event.flags & (kMouseEventLeftDown | kMouseEventLeftUp)) != 0) {
+      buttonDown = (event.flags & kMouseEventLeftDown) != 0;
+    }
+  }
+  std::vector<std::string> held;
+  for (const auto& [key, flags] : lastKeyFlags) {
+    if ((flags & kKeyEventKeyUp) == 0) {
+      held.push_back("key " + std::to_string(key));
+    }
+  }
+  if (buttonDown) {
+    held.push_back("mouse button");
+  }
+  return held;
 }
 
 void scriptOnceTrue(ProgramRun& run, std::function<bool()> condition, std::function<void()> then,

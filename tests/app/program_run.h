@@ -84,6 +84,10 @@ class ProgramRun {
 // Waits, polling with a generous deadline, until `condition` holds; false when it never did.
 bool waitUntil(const std::function<bool()>& condition);
 
+// The keys and the mouse button that `events`, from the first on, leave held down ("key 87",
+// "mouse button").
+std::vector<std::string> heldAfter(const std::vector<InjectedEvent>& events);
+
 // Checks `condition` on every scripted action until it holds (then runs `then`) or the deadline
 // passed (a failure, then `then` all the same, so the program still ends).
 void scriptOnceTrue(ProgramRun& run, std::function<bool()> condition, std::function<void()> then,
