@@ -31,6 +31,7 @@ class KeyEmulator {
  private:
   enum Direction { kFront, kBack, kLeft, kRight, kDirectionCount };
 
+  void sendStep(const WalkState& state);
   void press(Direction direction);
   void release(Direction direction);
   void releaseHeld();
