@@ -23,6 +23,8 @@ constexpr std::uint32_t kWindowStyle = kStyleCaption | kStyleSystemMenu | kStyle
 constexpr Color kPanelBackground = 0x191919;
 
 constexpr int kTrayIconId = 0;
+// The longest time between two processing passes while the port is open, in milliseconds.
+constexpr int kPassPeriodMs = 1;
 // The name the user sees on the tray tip and on the refusal message.
 constexpr std::string_view kProductName = "KorvaneVeltrad";
 constexpr std::string_view kAlreadyRunning = "すでに起動しています";
@@ -61,7 +63,8 @@ class Application {
     panel_.id = 0;
     platform_.tray.add(panel_.handle, kTrayIconId, kIconResource, kProductName);
     panel_.loadStartupSettings();
-    openPort(link_, state_.comID, platform_.serialPort, platform_.sleeper);
+    openPort(link_, state_.comID, platform_.serialPort, platform_.sleeper,
+             platform_.windows.wakeSignal());
     panel_.buildPanel();
     telemetry_.open();
     // The first showing sends the size message that puts the panel's widgets in place.
@@ -72,7 +75,9 @@ class Application {
   }
 
   // Polls until the quit message and returns its exit code. Each pass refreshes the panel, then
-  // handles one waiting message or, while the port is open, processes the current sample.
+  // handles one waiting message or, while the port is open, processes the current sample and
+  // waits for the next device frame, a message or the end of the pass period, whichever comes
+  // first.
   int runLoop() {
     WindowSystem& windows = platform_.windows;
     for (;;) {
@@ -89,6 +94,7 @@ class Application {
         windows.waitMessage();
       } else {
         processSample();
+        windows.waitMessageFor(kPassPeriodMs);
       }
     }
   }
@@ -102,12 +108,11 @@ class Application {
 
  private:
   // Works on whatever the link holds now; the update itself tells a new device frame from a
-  // repeated one. The sleep alone paces the passes.
+  // repeated one.
   void processSample() {
     state_.updateLocomotion(link_);
     telemetry_.send(state_);
     keys_.step(state_);
-    platform_.sleeper.sleepMilliseconds(1);
   }
 
   Platform& platform_;

@@ -39,6 +39,8 @@ void toggle(std::int32_t& value) {
 }  // namespace
 
 void UIEx::onCommand(WParam wParam, LParam) {
+  // A command may rewrite a live display itself; the next refresh rebuilds them all.
+  shownValues_.reset();
   WalkState& s = state_;
   // Walking speeds matter in VR mode only, the turning speed only when
   // desktop mode turns by mouse.
@@ -46,7 +48,8 @@ void UIEx::onCommand(WParam wParam, LParam) {
   const bool turnsByMouse = s.appMode == 1 && s.moveMode == 1;
   switch (lowWord(wParam)) {
     case kCommandConnect:
-      openPort(link_, s.comID, platform_.serialPort, platform_.sleeper);
+      openPort(link_, s.comID, platform_.serialPort, platform_.sleeper,
+               platform_.windows.wakeSignal());
       setDisplay(connectionText, stateLabelText(StateLabel::connection));
       break;
     // Widened first, so that the largest or smallest stored number cannot

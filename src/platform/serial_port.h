@@ -1,7 +1,9 @@
 #pragma once
 
-// A serial line to the walking platform. Opened once, then read one byte at a
-// time by the reader thread for the rest of the run; it is never closed.
+#include <cstddef>
+
+// A serial line to the walking platform. Opened once, then read by the reader
+// thread for the rest of the run; it is never closed.
 class SerialPort {
  public:
   virtual ~SerialPort() = default;
@@ -15,8 +17,10 @@ class SerialPort {
   // the backend reports it, the caller goes on.
   virtual void configureLine() = 0;
 
-  // Waits, without using the processor, until one byte arrives and stores it
-  // in `byte`: true. False when the port failed or its other end went away;
-  // the caller decides when to try again. Called from the reader thread only.
-  virtual bool readByte(unsigned char& byte) = 0;
+  // Waits, without using the processor, until at least one byte arrives, then
+  // stores up to `capacity` bytes that have arrived into `buffer`, in order,
+  // and returns their count. 0 when the port failed or its other end went
+  // away; the caller decides when to try again. Called from the reader thread
+  // only.
+  virtual std::size_t read(unsigned char* buffer, std::size_t capacity) = 0;
 };

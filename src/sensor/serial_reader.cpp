@@ -1,12 +1,15 @@
 #include "sensor/serial_reader.h"
 
+#include <array>
 #include <thread>
 
 #include "platform/serial_port.h"
 #include "platform/sleeper.h"
+#include "platform/wake_signal.h"
 #include "sensor/sensor_link.h"
 
-void openPort(SensorLink& link, std::int32_t comID, SerialPort& port, Sleeper& sleeper) {
+void openPort(SensorLink& link, std::int32_t comID, SerialPort& port, Sleeper& sleeper,
+              WakeSignal& frameArrived) {
   // Once connected, the link stays on its port for the rest of the run.
   if (link.connected.load(std::memory_order_relaxed) == 1) {
     return;
@@ -20,7 +23,9 @@ void openPort(SensorLink& link, std::int32_t comID, SerialPort& port, Sleeper& s
   link.connected.store(1, std::memory_order_relaxed);
   port.configureLine();
 
-  std::thread reader([&port, &link, &sleeper] { SerialReader(port, link, sleeper).run(); });
+  std::thread reader([&port, &link, &sleeper, &frameArrived] {
+    SerialReader(port, link, sleeper, frameArrived).run();
+  });
   link.readerThread = reader.native_handle();
   link.readerThreadId = reader.get_id();
   reader.detach();
@@ -30,12 +35,19 @@ void openPort(SensorLink& link, std::int32_t comID, SerialPort& port, Sleeper& s
 }
 
 void SerialReader::run() {
+  std::array<unsigned char, kReadBlockSize> block;
   for (;;) {
-    unsigned char byte = 0;
-    if (port_.readByte(byte)) {
-      parser_.feed(byte);
-    } else {
+    const std::size_t count = port_.read(block.data(), block.size());
+    if (count == 0) {
       sleeper_.sleepMilliseconds(kReadRetryDelayMs);
+      continue;
+    }
+    bool frameEnded = false;
+    for (std::size_t i = 0; i < count; ++i) {
+      frameEnded = parser_.feed(block[i]) || frameEnded;
+    }
+    if (frameEnded) {
+      frameArrived_.raise();
     }
   }
 }

@@ -123,7 +123,9 @@ class ProgramRun::Probes {
       return port_.open(portNumber);
     }
     void configureLine() override { port_.configureLine(); }
-    bool readByte(unsigned char& byte) override { return port_.readByte(byte); }
+    std::size_t read(unsigned char* buffer, std::size_t capacity) override {
+      return port_.read(buffer, capacity);
+    }
 
    private:
     ProgramRun& run_;

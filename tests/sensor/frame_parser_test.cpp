@@ -112,6 +112,20 @@ TEST_F(FrameParserTest, StoresEachValueAsSoonAsItsTokenEnds) {
   expectLink({21, 22, 3, 4, 5, 6, 7, 8}, 9);
 }
 
+// The reader wakes the main loop on exactly these bytes.
+TEST_F(FrameParserTest, TellsWhichBytesEndedAFrameCounter) {
+  const std::string stream = "!1,2,3,4,5,6,7,8,9\r\n10,11,12,13,14,15,16,17,18,19,!5!";
+  std::string ends;
+  for (std::size_t i = 0; i < stream.size(); ++i) {
+    if (parser.feed(static_cast<unsigned char>(stream[i]))) {
+      ends += std::to_string(i) + " ";
+    }
+  }
+  // The CR after 9, and the comma after 18 (the counter of a frame without its mark); the
+  // LF stores nothing, and the value closed by "!" goes to field 0.
+  EXPECT_EQ(ends, "18 46 ");
+}
+
 TEST_F(FrameParserTest, OverlongTokenKeepsItsStart) {
   std::string stream = "!5";
   stream.append(FrameParser::kMaxTokenLength, '9');  // far beyond the buffer

@@ -21,6 +21,7 @@
 
 #include "platform/posix/posix_serial.h"
 #include "platform/sleeper.h"
+#include "platform/wake_signal.h"
 #include "sensor/sensor_link.h"
 
 namespace {
@@ -81,6 +82,13 @@ class ScriptedSleeper : public Sleeper {
 
  private:
   const std::thread::id owner_ = std::this_thread::get_id();
+};
+
+// Counts the reader's wake-ups of the main loop.
+class CountingWake : public WakeSignal {
+ public:
+  void raise() override { ++raises; }
+  std::atomic<int> raises{0};
 };
 
 // The reader thread never ends, so whatever it uses must never be freed.
@@ -155,13 +163,14 @@ TEST_F(OpenPort, ConnectsConfiguresReadsAndTakesTheFirstZeroFromFramesOfTheWait)
   auto& link = keptForTheProcess<SensorLink>();
   auto& port = keptForTheProcess<SerialPortPosix>();
   auto& sleeper = keptForTheProcess<ScriptedSleeper>();
+  auto& wake = keptForTheProcess<CountingWake>();
   // A device already streaming: its frames arrive while openPort waits.
   sleeper.duringFirstZeroWait = [&] {
     terminal.write("!1,2,3,4,5,6,7,8,100\r\n!11,12,13,14,15,16,17,18,101\r\n");
     EXPECT_TRUE(eventually([&] { return counterOf(link) == 101.0f; }));
   };
 
-  openPort(link, 3, port, sleeper);
+  openPort(link, 3, port, sleeper, wake);
 
   EXPECT_EQ(link.connected.load(), 1);
   EXPECT_EQ(link.portNumber, 3);
@@ -185,9 +194,12 @@ TEST_F(OpenPort, ConnectsConfiguresReadsAndTakesTheFirstZeroFromFramesOfTheWait)
 
   // Later frames keep arriving, bytes that a cooked terminal would act on
   // included (Ctrl-C, Ctrl-S, Ctrl-D inside a token are just token bytes).
+  // Each frame counter stored wakes the main loop.
+  const int wakesBefore = wake.raises.load();
   terminal.write("!-1.5,2e1,\x03");
   terminal.write("7,\x13 4,\x04,6,7,8,102\r\n");
   ASSERT_TRUE(eventually([&] { return counterOf(link) == 102.0f; }));
+  EXPECT_TRUE(eventually([&] { return wake.raises.load() > wakesBefore; }));
   EXPECT_EQ(rawOf(link, 0), -1.5f);
   EXPECT_EQ(rawOf(link, 1), 20.0f);
   EXPECT_EQ(rawOf(link, 2), 0.0f);
@@ -208,8 +220,9 @@ TEST_F(OpenPort, MissingPortLeavesTheLinkResetAndDisconnected) {
     link.zeroOffset[1] = 3.0f;
     SerialPortPosix port;
     ScriptedSleeper sleeper;
+    CountingWake wake;
 
-    openPort(link, comID, port, sleeper);
+    openPort(link, comID, port, sleeper, wake);
 
     EXPECT_EQ(link.connected.load(), 0) << comID;
     EXPECT_EQ(link.portNumber, comID);
@@ -230,7 +243,8 @@ TEST_F(OpenPort, ConnectingWhileConnectedChangesNothing) {
   auto& link = keptForTheProcess<SensorLink>();
   auto& port = keptForTheProcess<SerialPortPosix>();
   auto& sleeper = keptForTheProcess<ScriptedSleeper>();
-  openPort(link, 3, port, sleeper);
+  auto& wake = keptForTheProcess<CountingWake>();
+  openPort(link, 3, port, sleeper, wake);
   ASSERT_EQ(link.connected.load(), 1);
   first.write("!1,2,3,4,5,6,7,8,9\r\n");
   ASSERT_TRUE(eventually([&] { return counterOf(link) == 9.0f; }));
@@ -238,7 +252,7 @@ TEST_F(OpenPort, ConnectingWhileConnectedChangesNothing) {
   const auto reader = link.readerThreadId;
 
   // The port number setting changed meanwhile; the open port stays.
-  openPort(link, 5, port, sleeper);
+  openPort(link, 5, port, sleeper, wake);
 
   EXPECT_EQ(link.portNumber, 3);
   EXPECT_EQ(link.readerThreadId, reader);
@@ -253,19 +267,20 @@ TEST_F(OpenPort, FailedThenSuccessfulAttemptsStartExactlyOneReader) {
   auto& link = keptForTheProcess<SensorLink>();
   auto& port = keptForTheProcess<SerialPortPosix>();
   auto& sleeper = keptForTheProcess<ScriptedSleeper>();
+  auto& wake = keptForTheProcess<CountingWake>();
   // A sanitizer runtime starts a helper thread along with the first thread
   // of the process; let that happen before counting.
   std::thread([] {}).join();
   const std::size_t threadsBefore = threadsInProcess();
 
-  openPort(link, 3, port, sleeper);
+  openPort(link, 3, port, sleeper, wake);
   EXPECT_EQ(link.connected.load(), 0);
   EXPECT_EQ(threadsInProcess(), threadsBefore);
 
   PseudoTerminal terminal;
   linkAsCom(3, terminal);
-  openPort(link, 3, port, sleeper);
-  openPort(link, 3, port, sleeper);
+  openPort(link, 3, port, sleeper, wake);
+  openPort(link, 3, port, sleeper, wake);
 
   EXPECT_EQ(link.connected.load(), 1);
   EXPECT_EQ(threadsInProcess(), threadsBefore + 1);
@@ -279,15 +294,16 @@ TEST_F(OpenPort, PortHeldByAnotherOpenerIsRefusedBothWays) {
   auto& link = keptForTheProcess<SensorLink>();
   auto& port = keptForTheProcess<SerialPortPosix>();
   auto& sleeper = keptForTheProcess<ScriptedSleeper>();
+  auto& wake = keptForTheProcess<CountingWake>();
   {
     SerialPortPosix holder;
     ASSERT_TRUE(holder.open(3));
-    openPort(link, 3, port, sleeper);
+    openPort(link, 3, port, sleeper, wake);
     EXPECT_EQ(link.connected.load(), 0);
     EXPECT_EQ(link.portNumber, 3);
   }
 
-  openPort(link, 3, port, sleeper);
+  openPort(link, 3, port, sleeper, wake);
   ASSERT_EQ(link.connected.load(), 1);
   SerialPortPosix latecomer;
   EXPECT_FALSE(latecomer.open(3));
@@ -299,7 +315,8 @@ TEST_F(OpenPort, ReaderOutlivesTheDeviceClosingWithoutSpinning) {
   auto& link = keptForTheProcess<SensorLink>();
   auto& port = keptForTheProcess<SerialPortPosix>();
   auto& sleeper = keptForTheProcess<ScriptedSleeper>();
-  openPort(link, 3, port, sleeper);
+  auto& wake = keptForTheProcess<CountingWake>();
+  openPort(link, 3, port, sleeper, wake);
   ASSERT_EQ(link.connected.load(), 1);
   terminal.write("!1,2,3,4,5,6,7,8,9\r\n");
   ASSERT_TRUE(eventually([&] { return counterOf(link) == 9.0f; }));

@@ -44,6 +44,12 @@ void FakeDisplay::waitForEvents() {
   runNextAction();
 }
 
+bool FakeDisplay::waitForEventsFor(int milliseconds) {
+  timedWaits_.push_back(milliseconds);
+  wake_.pending = false;
+  return false;
+}
+
 void FakeDisplay::runNextAction() {
   const std::function<void()> action = std::move(script_.front());
   script_.pop_front();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <deque>
 #include <functional>
 #include <map>
@@ -43,8 +44,26 @@ class FakeDisplay final : public DisplayBackend {
   // Runs the next scripted action. Waiting with nothing scripted would wait forever, so it ends
   // the test program with a message instead.
   void waitForEvents() override;
+  // Time is not simulated: returns at once, as if the time limit had passed, and takes back a
+  // raised wake signal. Records the limit, one entry per wait.
+  bool waitForEventsFor(int milliseconds) override;
+  WakeSignal& wakeSignal() override { return wake_; }
+
+  // The time limits of every waitForEventsFor so far, in order.
+  const std::vector<int>& timedWaits() const { return timedWaits_; }
+  // How often the wake signal was raised so far (from any thread).
+  int wakeRaises() const { return wake_.raises.load(); }
 
  private:
+  struct CountingWake final : WakeSignal {
+    void raise() override {
+      ++raises;
+      pending = true;
+    }
+    std::atomic<int> raises{0};
+    std::atomic<bool> pending{false};
+  };
+
   friend class FakeSurface;
 
   void runNextAction();
@@ -55,4 +74,6 @@ class FakeDisplay final : public DisplayBackend {
   std::deque<std::function<void()>> script_;
   int pollPacing_ = 0;
   int pollsSinceAction_ = 0;
+  std::vector<int> timedWaits_;
+  CountingWake wake_;
 };

@@ -1,5 +1,7 @@
 #include "platform/fake/fake_serial_port.h"
 
+#include <algorithm>
+
 void FakeSerialPort::addPort(int portNumber) {
   std::lock_guard lock(mutex_);
   ports_.insert(portNumber);
@@ -42,13 +44,11 @@ void FakeSerialPort::configureLine() {
   lineConfigured_ = true;
 }
 
-bool FakeSerialPort::readByte(unsigned char& byte) {
+std::size_t FakeSerialPort::read(unsigned char* buffer, std::size_t capacity) {
   std::unique_lock lock(mutex_);
   arrived_.wait(lock, [this] { return !bytes_.empty() || hungUp_; });
-  if (bytes_.empty()) {
-    return false;
-  }
-  byte = bytes_.front();
-  bytes_.pop_front();
-  return true;
+  const std::size_t count = std::min(capacity, bytes_.size());
+  std::copy_n(bytes_.begin(), count, buffer);
+  bytes_.erase(bytes_.begin(), bytes_.begin() + static_cast<std::ptrdiff_t>(count));
+  return count;
 }

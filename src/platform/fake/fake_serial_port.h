@@ -15,7 +15,7 @@
 class FakeSerialPort final : public SerialPort {
  public:
   void addPort(int portNumber);
-  // Bytes the device sends; readByte hands them out in order.
+  // Bytes the device sends; read hands them out in order.
   void feed(std::string_view bytes);
   // The device end goes away: reads fail from now on once the bytes fed are read.
   void hangUp();
@@ -26,7 +26,7 @@ class FakeSerialPort final : public SerialPort {
 
   bool open(int portNumber) override;
   void configureLine() override;
-  bool readByte(unsigned char& byte) override;
+  std::size_t read(unsigned char* buffer, std::size_t capacity) override;
 
  private:
   mutable std::mutex mutex_;

@@ -63,13 +63,12 @@ void SerialPortWin32::configureLine() {
   }
 }
 
-bool SerialPortWin32::readByte(unsigned char& byte) {
+std::size_t SerialPortWin32::read(unsigned char* buffer, std::size_t capacity) {
   thread_local const ReadEvent event;
   OVERLAPPED read{};
   read.hEvent = event.get();
-  unsigned char received = 0;
   DWORD count = 0;
-  BOOL done = ReadFile(handle_, &received, 1, &count, &read);
+  BOOL done = ReadFile(handle_, buffer, capacity > 0 ? 1 : 0, &count, &read);
   DWORD error = done ? ERROR_SUCCESS : GetLastError();
   if (!done && error == ERROR_IO_PENDING) {
     done = GetOverlappedResult(handle_, &read, &count, TRUE);
@@ -81,11 +80,7 @@ bool SerialPortWin32::readByte(unsigned char& byte) {
       readFailureReported_ = true;
       reportWin32Failure("cannot read from the serial port", error);
     }
-    return false;
+    return 0;
   }
-  if (count != 1) {
-    return false;
-  }
-  byte = received;
-  return true;
+  return count;
 }

@@ -13,9 +13,10 @@ class SerialPortWin32 final : public SerialPort {
 
   bool open(int portNumber) override;
   void configureLine() override;
-  // Starts a one-byte read and waits for it on an event of the calling thread. A read that ends
-  // without a byte (the driver's time-outs) counts as a failed read.
-  bool readByte(unsigned char& byte) override;
+  // Starts a one-byte read and waits for it on an event of the calling thread: the driver's
+  // time-outs are left as they are, and with them a longer read could wait for its whole
+  // count. A read that ends without a byte (the time-outs) counts as a failed read.
+  std::size_t read(unsigned char* buffer, std::size_t capacity) override;
 
  private:
   void* handle_ = nullptr;  // the port's HANDLE; null while closed

@@ -202,6 +202,30 @@ void WindowSystemWin32::waitMessage() {
   MsgWaitForMultipleObjectsEx(0, nullptr, INFINITE, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
 }
 
+void WindowSystemWin32::waitMessageFor(int milliseconds) {
+  HANDLE wake = wake_.handle();
+  MsgWaitForMultipleObjectsEx(wake != nullptr ? 1 : 0, &wake, static_cast<DWORD>(milliseconds),
+                              QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+}
+
+WindowSystemWin32::WakeEvent::WakeEvent() : event_(CreateEventW(nullptr, FALSE, FALSE, nullptr)) {
+  if (event_ == nullptr) {
+    reportWin32Failure("cannot create the wake-up event", GetLastError());
+  }
+}
+
+WindowSystemWin32::WakeEvent::~WakeEvent() {
+  if (event_ != nullptr) {
+    CloseHandle(event_);
+  }
+}
+
+void WindowSystemWin32::WakeEvent::raise() {
+  if (event_ != nullptr) {
+    SetEvent(event_);
+  }
+}
+
 LResult WindowSystemWin32::dispatchMessage(const WindowMessage& message) {
   MSG msg{};
   msg.hwnd = toHwnd(message.window);

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/posix/posix_wake_signal.h"
 #include "platform/windowing/display_backend.h"
 #include "platform/windowing/memory_window_system.h"
 #include "platform/x11/x11_fonts.h"
@@ -59,9 +60,6 @@ class DisplayX11 final : public DisplayBackend {
   // Handles events until `finished` says so. Meanwhile only `target` receives user input (keys,
   // pointer, close requests); the other windows still repaint and the tray still docks.
   void runModal(EventTargetX11& target, const std::function<bool()>& finished);
-  // Waits up to `milliseconds` (negative: for ever) for X events and delivers them; false when
-  // none came in time.
-  bool waitForEventsFor(int milliseconds);
 
   // The tray icon of a window while no tray shows it. Hiding such a window would lose it, so its
   // surface minimises it instead and reports the window's return as a click on the icon.
@@ -73,6 +71,10 @@ class DisplayX11 final : public DisplayBackend {
                                                 const SurfaceSetup& setup) override;
   void pollEvents() override;
   void waitForEvents() override;
+  // Also false when none came in time or the wake signal ended the wait. Negative
+  // `milliseconds`: no time limit.
+  bool waitForEventsFor(int milliseconds) override;
+  WakeSignal& wakeSignal() override { return wake_; }
 
  private:
   explicit DisplayX11(Display* display);
@@ -88,4 +90,5 @@ class DisplayX11 final : public DisplayBackend {
   EventTargetX11* modal_ = nullptr;
   std::map<WindowHandle, int> undockedTrayIcons_;
   std::map<WindowHandle, Window> nativeWindows_;
+  WakeSignalPosix wake_;
 };
