@@ -3,9 +3,11 @@
 
 #include <benchmark/benchmark.h>
 
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "locomotion/walk_state.h"
 #include "output/telemetry_record.h"
@@ -56,19 +58,28 @@ WalkState defaultWalkState() {
 }
 
 // Every call sees a new frame, so the per-frame work (walking decision, step
-// detection, window shifts) is included.
+// detection, window shifts) is included. The readings are computed before
+// the timing starts: the figure is the update alone.
 void BM_UpdateLocomotion(benchmark::State& state) {
+  constexpr int kFrames = 1024;
+  std::vector<std::array<float, 8>> readings(kFrames);
+  for (int frame = 0; frame < kFrames; ++frame) {
+    for (int field = 0; field < 8; ++field) {
+      readings[frame][field] = 60.0f + 55.0f * std::sin(frame * 0.3f + field);
+    }
+  }
   SensorLink link;
   link.connected = 1;
   WalkState walkState = defaultWalkState();
   float counter = 0.0f;
+  int frame = 0;
   for (auto _ : state) {
     counter += 1.0f;
     for (int field = 0; field < 8; ++field) {
-      link.rawValue[field].store(60.0f + 55.0f * std::sin(counter * 0.3f + field),
-                                 std::memory_order_relaxed);
+      link.rawValue[field].store(readings[frame][field], std::memory_order_relaxed);
     }
     link.frameCounter.store(counter, std::memory_order_relaxed);
+    frame = (frame + 1) % kFrames;
     walkState.updateLocomotion(link);
     benchmark::DoNotOptimize(walkState.headingAngle);
   }
