@@ -53,11 +53,7 @@ void readFrames(int fd, SensorLink& link, OnFrame onFrame) {
     if (count <= 0) {
       return;
     }
-    bool frameEnded = false;
-    for (ssize_t i = 0; i < count; ++i) {
-      frameEnded = parser.feed(block[static_cast<std::size_t>(i)]) || frameEnded;
-    }
-    if (frameEnded) {
+    if (parser.feed(block.data(), static_cast<std::size_t>(count))) {
       onFrame();
     }
   }

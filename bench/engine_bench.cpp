@@ -4,8 +4,10 @@
 #include <benchmark/benchmark.h>
 
 #include <array>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -39,15 +41,48 @@ void BM_FrameParser(benchmark::State& state) {
   const std::string stream = recordedStream();
   SensorLink link;
   FrameParser parser(link);
+  const auto* bytes = reinterpret_cast<const unsigned char*>(stream.data());
   for (auto _ : state) {
-    for (char byte : stream) {
-      parser.feed(static_cast<unsigned char>(byte));
-    }
+    parser.feed(bytes, stream.size());
     benchmark::DoNotOptimize(link.frameCounter.load());
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * stream.size()));
 }
 BENCHMARK(BM_FrameParser);
+
+// Floors for the parser: the conversion of the stream's tokens alone, by the
+// C library and by the standard library's from_chars (one round each way; the
+// parser must give strtod's values).
+template <bool kFromChars>
+void BM_TokenConversion(benchmark::State& state) {
+  const std::string stream = recordedStream();
+  std::vector<std::string> tokens;
+  std::string token;
+  for (char byte : stream) {
+    if (byte == '!' || byte == ',' || byte == '\r' || byte == '\n') {
+      if (!token.empty()) {
+        tokens.push_back(token);
+      }
+      token.clear();
+    } else {
+      token += byte;
+    }
+  }
+  for (auto _ : state) {
+    for (const std::string& text : tokens) {
+      double value = 0.0;
+      if constexpr (kFromChars) {
+        std::from_chars(text.data(), text.data() + text.size(), value);
+      } else {
+        value = std::strtod(text.c_str(), nullptr);
+      }
+      benchmark::DoNotOptimize(value);
+    }
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * stream.size()));
+}
+BENCHMARK(BM_TokenConversion<false>)->Name("BM_TokenConversion/strtod");
+BENCHMARK(BM_TokenConversion<true>)->Name("BM_TokenConversion/from_chars");
 
 // The defaults of a first start, with the automatic calibration on.
 WalkState defaultWalkState() {

@@ -20,6 +20,14 @@ bool FrameParser::feed(unsigned char byte) {
   }
 }
 
+bool FrameParser::feed(const unsigned char* bytes, std::size_t count) {
+  bool frameEnded = false;
+  for (std::size_t i = 0; i < count; ++i) {
+    frameEnded = feed(bytes[i]) || frameEnded;
+  }
+  return frameEnded;
+}
+
 bool FrameParser::endToken(bool resync) {
   if (tokenLength_ == 0) {
     return false;

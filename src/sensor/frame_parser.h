@@ -23,6 +23,9 @@ class FrameParser {
 
   // True when the byte ended a frame counter (field 8): a frame is complete.
   bool feed(unsigned char byte);
+  // Feeds `count` bytes one after the other; true when any of them ended a
+  // frame counter.
+  bool feed(const unsigned char* bytes, std::size_t count);
 
   int fieldIndex() const { return fieldIndex_; }
 

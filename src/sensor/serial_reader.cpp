@@ -42,11 +42,7 @@ void SerialReader::run() {
       sleeper_.sleepMilliseconds(kReadRetryDelayMs);
       continue;
     }
-    bool frameEnded = false;
-    for (std::size_t i = 0; i < count; ++i) {
-      frameEnded = parser_.feed(block[i]) || frameEnded;
-    }
-    if (frameEnded) {
+    if (parser_.feed(block.data(), count)) {
       frameArrived_.raise();
     }
   }

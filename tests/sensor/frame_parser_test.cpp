@@ -124,6 +124,14 @@ TEST_F(FrameParserTest, TellsWhichBytesEndedAFrameCounter) {
   // The CR after 9, and the comma after 18 (the counter of a frame without its mark); the
   // LF stores nothing, and the value closed by "!" goes to field 0.
   EXPECT_EQ(ends, "18 46 ");
+
+  // A block tells whether any of its bytes did.
+  const auto block = [this](std::string_view bytes) {
+    return parser.feed(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+  };
+  EXPECT_FALSE(block("!1,2,3,4,5,6,7,8,"));
+  EXPECT_TRUE(block("42\r\n!1,"));
+  EXPECT_EQ(parsed().counter, 42.0f);
 }
 
 TEST_F(FrameParserTest, OverlongTokenKeepsItsStart) {
