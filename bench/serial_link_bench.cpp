@@ -19,6 +19,7 @@
 
 #include "platform/posix/posix_serial.h"
 #include "platform/posix/posix_sleeper.h"
+#include "platform/posix/posix_wake_signal.h"
 #include "sensor/sensor_link.h"
 #include "sensor/serial_reader.h"
 
@@ -41,7 +42,8 @@ ConnectedDevice connect(int number) {
   ::unlockpt(connected.device);
   std::filesystem::create_symlink(::ptsname(connected.device), "com" + std::to_string(number));
   connected.link = new SensorLink();
-  openPort(*connected.link, number, *new SerialPortPosix(), *new SleeperPosix());
+  openPort(*connected.link, number, *new SerialPortPosix(), *new SleeperPosix(),
+           *new WakeSignalPosix());
   if (connected.link->connected.load() != 1) {
     std::fprintf(stderr, "cannot connect to the pseudo-terminal\n");
     std::exit(1);

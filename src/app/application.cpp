@@ -24,6 +24,8 @@ constexpr std::uint32_t kWindowStyle = kStyleCaption | kStyleSystemMenu | kStyle
 constexpr Color kPanelBackground = 0x191919;
 
 constexpr int kTrayIconId = 0;
+// The longest time between two processing passes while the port is open, in milliseconds.
+constexpr int kPassPeriodMs = 1;
 // The name the user sees on the tray tip and on the refusal message.
 constexpr std::string_view kProductName = "KorvaneVeltrad";
 constexpr std::string_view kAlreadyRunning = "すでに起動しています";
@@ -66,7 +68,8 @@ class Application {
     panel_.id = 0;
     platform_.tray.add(panel_.handle, kTrayIconId, kIconResource, kProductName);
     panel_.loadStartupSettings();
-    openPort(link_, state_.comID, platform_.serialPort, platform_.sleeper);
+    openPort(link_, state_.comID, platform_.serialPort, platform_.sleeper,
+             platform_.windows.wakeSignal());
     nextReconnectMs_ = platform_.sleeper.nowMilliseconds() + kReconnectIntervalMs;
     panel_.buildPanel();
     telemetry_.open();
@@ -79,7 +82,9 @@ class Application {
 
   // Polls until the quit message and returns its exit code. Each pass notices a lost device and
   // refreshes the panel, then handles one waiting message or, while the port is open, processes
-  // the current sample, or else waits for a message or the next reconnection attempt.
+  // the current sample and waits for the next device frame, a message or the end of the pass
+  // period, whichever comes first; without a port it waits for a message or the next
+  // reconnection attempt.
   int runLoop() {
     WindowSystem& windows = platform_.windows;
     for (;;) {
@@ -95,6 +100,7 @@ class Application {
         waitForMessageOrReconnect();
       } else {
         processSample();
+        windows.waitMessageFor(kPassPeriodMs);
       }
     }
   }
@@ -108,13 +114,12 @@ class Application {
 
  private:
   // Works on whatever the link holds now; the update itself tells a new device frame from a
-  // repeated one. The sleep alone paces the passes.
+  // repeated one.
   void processSample() {
     const bool newFrame = state_.updateLocomotion(link_);
     frames_.observePass(newFrame, platform_.sleeper.nowMilliseconds());
     telemetry_.send(state_);
     keys_.step(state_, frames_.inputLive());
-    platform_.sleeper.sleepMilliseconds(1);
   }
 
   // The reader found the device gone: the port is let go at once, with everything the key
@@ -135,7 +140,7 @@ class Application {
   void waitForMessageOrReconnect() {
     const std::int64_t now = platform_.sleeper.nowMilliseconds();
     if (now < nextReconnectMs_) {
-      platform_.windows.waitMessage(static_cast<int>(nextReconnectMs_ - now));
+      platform_.windows.waitMessageFor(static_cast<int>(nextReconnectMs_ - now));
       return;
     }
     nextReconnectMs_ = now + kReconnectIntervalMs;

@@ -21,6 +21,9 @@ char* formatFixed(double value, int decimals, char* out, char* end);
 // exponent, hexadecimal, infinity and not-a-number words; stops at the first
 // byte that does not fit; 0.0 when nothing converts. `text` is NUL-terminated.
 double parseDecimal(const char* text);
+// The same for a text whose NUL is at text[length]; faster for the plain
+// "-12.5" shape that the device sends.
+double parseDecimal(const char* text, std::size_t length);
 
 // Reads an integer the way C's atoi does: leading white space, optional sign,
 // the longest run of decimal digits; 0 when there are none. Values beyond

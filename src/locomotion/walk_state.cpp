@@ -35,7 +35,9 @@ void detectStep(float average, float change, bool& armed, std::int32_t& numStep)
   if (static_cast<double>(average) > static_cast<double>(change) + 0.1) {
     armed = true;
   } else if (armed && change > average) {
-    ++numStep;
+    // A total carried over from a settings file may sit at the top of the range; it wraps as
+    // 32-bit two's-complement arithmetic does.
+    numStep = static_cast<std::int32_t>(static_cast<std::uint32_t>(numStep) + 1u);
     armed = false;
   }
 }

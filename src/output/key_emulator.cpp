@@ -1,6 +1,7 @@
 #include "output/key_emulator.h"
 
 #include <cmath>
+#include <limits>
 
 #include "locomotion/walk_state.h"
 
@@ -30,6 +31,12 @@ void KeyEmulator::prepare(const WalkState& state) {
 }
 
 void KeyEmulator::step(const WalkState& state, bool inputLive) {
+  sendStep(state, inputLive);
+  // The events of one pass go to the system together.
+  injector_.flush();
+}
+
+void KeyEmulator::sendStep(const WalkState& state, bool inputLive) {
   if (!inputLive) {
     releaseHeld();
     return;
@@ -62,6 +69,7 @@ void KeyEmulator::step(const WalkState& state, bool inputLive) {
 
 void KeyEmulator::releaseAll() {
   releaseHeld();
+  injector_.flush();
 }
 
 // A NaN heading fails every comparison, so it lands in the last branch.
@@ -109,12 +117,17 @@ void KeyEmulator::stepSideStepMode(const WalkState& state) {
 
 // Relative move in pixels: 0.001 * heading * |heading| * rotationSpeed, in
 // double precision, truncated toward zero; +-32 at most for a heading within
-// +-180 degrees and a speed within 0 to 1.
+// +-180 degrees and a speed within 0 to 1. A turn that is not a number in the
+// pixel range (a not-a-number speed from a hand-edited settings file) moves
+// nothing: the move event still goes out, with no motion.
 void KeyEmulator::turn(float heading, float rotationSpeed) {
   const double a = heading;
-  const double amount = a > 0 ? a * 0.001 * a * rotationSpeed : a * -0.001 * a * rotationSpeed;
+  const double amount =
+      std::trunc(a > 0 ? a * 0.001 * a * rotationSpeed : a * -0.001 * a * rotationSpeed);
+  const bool inRange = amount >= std::numeric_limits<std::int32_t>::min() &&
+                       amount <= std::numeric_limits<std::int32_t>::max();
   injector_.sendMouse(
-      {.dx = static_cast<std::int32_t>(std::trunc(amount)), .dy = 0, .flags = kMouseEventMove});
+      {.dx = inRange ? static_cast<std::int32_t>(amount) : 0, .dy = 0, .flags = kMouseEventMove});
 }
 
 void KeyEmulator::press(Direction direction) {

@@ -33,6 +33,7 @@ class KeyEmulator {
  private:
   enum Direction { kFront, kBack, kLeft, kRight, kDirectionCount };
 
+  void sendStep(const WalkState& state, bool inputLive);
   void press(Direction direction);
   void release(Direction direction);
   void releaseHeld();

@@ -1,5 +1,7 @@
+#include <algorithm>
 #include <cassert>
 #include <cmath>
+#include <cstring>
 #include <string>
 
 #include "common/number_text.h"
@@ -28,52 +30,118 @@ std::string signText(float value) {
   return value >= 0.0f ? "+" : "-";
 }
 
+// Where each shown number sits in LiveValues::numbers.
+enum LiveNumber : std::size_t {
+  kLoad = 0,
+  kLoadMax = kLoad + WalkState::kSensorCount,
+  kLeftAverage = kLoadMax + WalkState::kSensorCount,
+  kRightAverage,
+  kMotionLevel,
+  kHeadingX,
+  kHeadingY,
+  kHeadingAngle,
+  kThresholdL,
+  kThresholdFL,
+  kThresholdFR,
+  kThresholdR,
+  kWalkFThreshold,
+  kWalkSpeedFB,
+  kWalkSpeedLR,
+  kRotationSpeed,
+  kLiveNumberCount
+};
+static_assert(kLiveNumberCount == UIEx::LiveValues::kNumberCount);
+
+// While no frames come in, nothing shows as walking: the walker is no longer moved.
+UIEx::LiveValues liveValues(const WalkState& s, bool inputLive) {
+  UIEx::LiveValues values;
+  std::ranges::copy(s.load, values.numbers.begin() + kLoad);
+  std::ranges::copy(s.loadMax, values.numbers.begin() + kLoadMax);
+  const float others[] = {s.leftAverage, s.rightAverage, s.motionLevel,    s.headingX,
+                          s.headingY,    s.headingAngle, s.thresholdL,     s.thresholdFL,
+                          s.thresholdFR, s.thresholdR,   s.walkFThreshold, s.walkSpeedFB,
+                          s.walkSpeedLR, s.rotationSpeed};
+  std::ranges::copy(others, values.numbers.begin() + kLeftAverage);
+  values.states = {
+      inputLive ? s.walking : 0, s.leftArmed, s.rightArmed, s.appMode, s.moveMode, s.numStep};
+  return values;
+}
+
 }  // namespace
+
+bool UIEx::LiveValues::operator==(const LiveValues& other) const {
+  // Bit patterns: a not-a-number equals itself, and -0 differs from 0 (they print differently).
+  return std::memcmp(numbers.data(), other.numbers.data(), sizeof numbers) == 0 &&
+         states == other.states;
+}
 
 void UIEx::refreshPanel(bool inputLive) {
   if (!shown) {
     return;
   }
+  const LiveValues now = liveValues(state_, inputLive);
+  if (now != shownValues_) {
+    showLiveValues(now);
+    shownValues_ = now;
+  }
+  platform_.windows.update(handle);
+}
+
+void UIEx::showLiveValues(const LiveValues& now) {
+  // A display keeps its text while its number keeps its bits: only changed numbers are
+  // formatted again. No number is known after a command, which may rewrite a display itself.
+  const auto unchanged = [&](std::size_t index) {
+    return shownValues_ &&
+           std::memcmp(&now.numbers[index], &shownValues_->numbers[index], sizeof(float)) == 0;
+  };
+  const auto number = [&](const UI_Text& display, std::size_t index) {
+    return unchanged(index) ? display.text : numberText(now.numbers[index]);
+  };
+  const auto absolute = [&](const UI_Text& display, std::size_t index) {
+    return unchanged(index) ? display.text : absoluteText(now.numbers[index]);
+  };
+
   const WalkState& s = state_;
-  const bool walking = inputLive && s.walking == 1;
+  const bool walking = now.states[0] == 1;
   const Color loadColor = walking ? kCyan : kWhite;
   for (int i = 0; i < WalkState::kSensorCount; ++i) {
-    setDisplay(loadText[i], numberText(s.load[i]), loadColor);
+    setDisplay(loadText[i], number(loadText[i], kLoad + i), loadColor);
     setDisplay(loadSlashLabel[i], loadSlashLabel[i].text, loadColor);
-    setDisplay(loadMaxText[i], numberText(s.loadMax[i]), loadColor);
+    setDisplay(loadMaxText[i], number(loadMaxText[i], kLoadMax + i), loadColor);
   }
-  setDisplay(leftAverageText, numberText(s.leftAverage));
-  setDisplay(rightAverageText, numberText(s.rightAverage));
+  setDisplay(leftAverageText, number(leftAverageText, kLeftAverage));
+  setDisplay(rightAverageText, number(rightAverageText, kRightAverage));
   // The side displays repeat the averages; their colour marks the step
   // detector of that side as armed while walking.
-  setDisplay(leftSideText, numberText(s.leftAverage), walking && s.leftArmed ? kCyan : kWhite);
-  setDisplay(rightSideText, numberText(s.rightAverage), walking && s.rightArmed ? kCyan : kWhite);
-  setDisplay(motionLevelText, numberText(s.motionLevel));
+  setDisplay(leftSideText, number(leftSideText, kLeftAverage),
+             walking && s.leftArmed ? kCyan : kWhite);
+  setDisplay(rightSideText, number(rightSideText, kRightAverage),
+             walking && s.rightArmed ? kCyan : kWhite);
+  setDisplay(motionLevelText, number(motionLevelText, kMotionLevel));
   setDisplay(headingXSignText, signText(s.headingX));
-  setDisplay(headingXText, absoluteText(s.headingX));
+  setDisplay(headingXText, absolute(headingXText, kHeadingX));
   setDisplay(headingYSignText, signText(s.headingY));
-  setDisplay(headingYText, absoluteText(s.headingY));
+  setDisplay(headingYText, absolute(headingYText, kHeadingY));
   setDisplay(angleSignText, signText(s.headingAngle));
-  setDisplay(angleText, absoluteText(s.headingAngle));
+  setDisplay(angleText, absolute(angleText, kHeadingAngle));
   // The thresholds sit beside fixed signs, so they show absolute values.
-  setDisplay(thresholdLText, absoluteText(s.thresholdL));
-  setDisplay(thresholdFLText, absoluteText(s.thresholdFL));
-  setDisplay(thresholdFRText, absoluteText(s.thresholdFR));
-  setDisplay(thresholdRText, absoluteText(s.thresholdR));
-  setDisplay(walkFThresholdText, absoluteText(s.walkFThreshold));
+  setDisplay(thresholdLText, absolute(thresholdLText, kThresholdL));
+  setDisplay(thresholdFLText, absolute(thresholdFLText, kThresholdFL));
+  setDisplay(thresholdFRText, absolute(thresholdFRText, kThresholdFR));
+  setDisplay(thresholdRText, absolute(thresholdRText, kThresholdR));
+  setDisplay(walkFThresholdText, absolute(walkFThresholdText, kWalkFThreshold));
 
   // Grey marks the speeds whose buttons have no effect in this mode.
   const Color walkSpeedColor = s.appMode != 0 ? kGrey : kWhite;
   setDisplay(walkSpeedFBLabel, walkSpeedFBLabel.text, walkSpeedColor);
-  setDisplay(walkSpeedFBText, absoluteText(s.walkSpeedFB), walkSpeedColor);
+  setDisplay(walkSpeedFBText, absolute(walkSpeedFBText, kWalkSpeedFB), walkSpeedColor);
   setDisplay(walkSpeedLRLabel, walkSpeedLRLabel.text, walkSpeedColor);
-  setDisplay(walkSpeedLRText, absoluteText(s.walkSpeedLR), walkSpeedColor);
+  setDisplay(walkSpeedLRText, absolute(walkSpeedLRText, kWalkSpeedLR), walkSpeedColor);
   const Color rotationColor = s.appMode == 1 && s.moveMode == 0 ? kGrey : kWhite;
   setDisplay(rotationSpeedLabel, rotationSpeedLabel.text, rotationColor);
-  setDisplay(rotationSpeedText, absoluteText(s.rotationSpeed), rotationColor);
+  setDisplay(rotationSpeedText, absolute(rotationSpeedText, kRotationSpeed), rotationColor);
 
   setDisplay(numStepText, std::to_string(s.numStep));
-  platform_.windows.update(handle);
 }
 
 void UIEx::setDisplay(UI_Text& display, std::string text, Color color) {

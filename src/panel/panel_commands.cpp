@@ -39,6 +39,8 @@ void toggle(std::int32_t& value) {
 }  // namespace
 
 void UIEx::onCommand(WParam wParam, LParam) {
+  // A command may rewrite a live display itself; the next refresh rebuilds them all.
+  shownValues_.reset();
   WalkState& s = state_;
   // Walking speeds matter in VR mode only, the turning speed only when
   // desktop mode turns by mouse.
@@ -166,7 +168,8 @@ void UIEx::onCommand(WParam wParam, LParam) {
 }
 
 void UIEx::connect() {
-  openPort(link_, state_.comID, platform_.serialPort, platform_.sleeper);
+  openPort(link_, state_.comID, platform_.serialPort, platform_.sleeper,
+           platform_.windows.wakeSignal());
   showConnection();
 }
 

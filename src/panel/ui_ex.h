@@ -1,6 +1,9 @@
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -138,7 +141,20 @@ class UIEx : public UI_Window {
 
   SettingsFileDialog settingsDialog;
 
+  // The walking-state values the live displays show, as the last refresh showed them: the
+  // numbers (loads, maxima, averages, heading, thresholds, speeds) and the states that pick
+  // colours and the step count.
+  struct LiveValues {
+    static constexpr std::size_t kNumberCount = 2 * WalkState::kSensorCount + 14;
+    std::array<float, kNumberCount> numbers{};
+    std::array<std::int32_t, 6> states{};
+    bool operator==(const LiveValues& other) const;
+  };
+
  private:
+  // Shows `now` on the live displays, formatting only the numbers that changed since the last
+  // refresh.
+  void showLiveValues(const LiveValues& now);
   // Gives `display` its text and colour and asks for a repaint only when
   // either changed. A text that got shorter is repainted with erasing, so
   // no tail of the longer one stays visible.
@@ -156,4 +172,6 @@ class UIEx : public UI_Window {
   SensorLink& link_;
   WalkState& state_;
   bool saveAtExit_ = false;
+  // What the live displays show; nothing until the first refresh and after a command.
+  std::optional<LiveValues> shownValues_;
 };

@@ -28,7 +28,10 @@ class InputInjector {
 
   // Hardware scan code of a virtual key on the current keyboard layout; 0 if none.
   virtual std::uint16_t scanCodeOf(std::uint16_t virtualKey) = 0;
-  // Each event goes out on its own, in call order.
+  // Each event goes out on its own, in call order, at the latest on the next flush.
   virtual void sendKey(const KeyInput& input) = 0;
   virtual void sendMouse(const MouseInput& input) = 0;
+  // Hands the events sent so far to the system now; a backend that hands over each event as it
+  // is sent has nothing to do.
+  virtual void flush() {}
 };

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <cstddef>
+
 // A serial line to the walking platform. Opened by the main thread, then read
-// one byte at a time by the reader thread until the line is gone; closed by
-// the main thread once that reader has ended, and may then be opened again.
+// by the reader thread until the line is gone; closed by the main thread once
+// that reader has ended, and may then be opened again.
 class SerialPort {
  public:
   virtual ~SerialPort() = default;
@@ -17,11 +19,12 @@ class SerialPort {
   // the backend reports it, the caller goes on.
   virtual void configureLine() = 0;
 
-  // Waits, without using the processor, until one byte arrives and stores it
-  // in `byte`: true. False when the line is gone (the device was removed, its
-  // other end closed, the read failed): no later read would deliver a byte,
-  // so the reader stops. Called from the reader thread only.
-  virtual bool readByte(unsigned char& byte) = 0;
+  // Waits, without using the processor, until at least one byte arrives, then
+  // stores up to `capacity` bytes that have arrived into `buffer`, in order,
+  // and returns their count. 0 when the line is gone (the device was removed,
+  // its other end closed, the read failed): no later read would deliver a
+  // byte, so the reader stops. Called from the reader thread only.
+  virtual std::size_t read(unsigned char* buffer, std::size_t capacity) = 0;
 
   // Lets the port go, so that it can be opened again (by this program or
   // another). Only while no reader uses it; nothing happens when it is closed.

@@ -5,6 +5,7 @@
 
 #include "platform/canvas.h"
 #include "platform/geometry.h"
+#include "platform/wake_signal.h"
 
 // A window, as the window system names it. Handles are never reused, so a stale handle names no
 // window and every call with it does nothing.
@@ -102,9 +103,11 @@ class WindowSystem {
   // Takes the next message, waiting for one if none waits; false when it is the quit message
   // (its wParam holds the exit code).
   virtual bool getMessage(WindowMessage& message) = 0;
-  // Returns when a message waits, or once about `milliseconds` have passed without one (it may
-  // return a little early; the caller looks again).
-  virtual void waitMessage(int milliseconds) = 0;
+  // Returns when a message waits, when wakeSignal was raised since the last wait, or after
+  // `milliseconds`, whichever comes first.
+  virtual void waitMessageFor(int milliseconds) = 0;
+  // Raised from any thread to end waitMessageFor early.
+  virtual WakeSignal& wakeSignal() = 0;
   // Hands a message taken with getMessage to its window's procedure and returns its result.
   virtual LResult dispatchMessage(const WindowMessage& message) = 0;
   // Calls the window's procedure now and returns its result; 0 when the window does not exist.

@@ -3,39 +3,47 @@
 #include "common/number_text.h"
 #include "sensor/sensor_link.h"
 
-void FrameParser::feed(unsigned char byte) {
+bool FrameParser::feed(unsigned char byte) {
   switch (byte) {
     case '!':
       fieldIndex_ = 0;
-      endToken(true);
-      return;
+      return endToken(true);
     case '\r':
     case '\n':
     case ',':
-      endToken(false);
-      return;
+      return endToken(false);
     default:
       if (tokenLength_ < kMaxTokenLength) {
         token_[tokenLength_++] = static_cast<char>(byte);
       }
-      return;
+      return false;
   }
 }
 
-void FrameParser::endToken(bool resync) {
+bool FrameParser::feed(const unsigned char* bytes, std::size_t count) {
+  bool frameEnded = false;
+  for (std::size_t i = 0; i < count; ++i) {
+    frameEnded = feed(bytes[i]) || frameEnded;
+  }
+  return frameEnded;
+}
+
+bool FrameParser::endToken(bool resync) {
   if (tokenLength_ == 0) {
-    return;
+    return false;
   }
   token_[tokenLength_] = '\0';
-  const float value = static_cast<float>(parseDecimal(token_.data()));
-  if (fieldIndex_ < SensorLink::kFieldCount) {
-    link_.rawValue[fieldIndex_].store(value, std::memory_order_relaxed);
-  } else {
+  const float value = static_cast<float>(parseDecimal(token_.data(), tokenLength_));
+  const bool counter = fieldIndex_ == SensorLink::kFieldCount;
+  if (counter) {
     link_.frameCounter.store(value, std::memory_order_relaxed);
+  } else {
+    link_.rawValue[fieldIndex_].store(value, std::memory_order_relaxed);
   }
   ++fieldIndex_;
   if (resync || fieldIndex_ == kFieldsPerFrame) {
     fieldIndex_ = 0;
   }
   tokenLength_ = 0;
+  return counter;
 }

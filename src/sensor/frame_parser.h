@@ -21,12 +21,17 @@ class FrameParser {
 
   explicit FrameParser(SensorLink& link) : link_(link) {}
 
-  void feed(unsigned char byte);
+  // True when the byte ended a frame counter (field 8): a frame is complete.
+  bool feed(unsigned char byte);
+  // Feeds `count` bytes one after the other; true when any of them ended a
+  // frame counter.
+  bool feed(const unsigned char* bytes, std::size_t count);
 
   int fieldIndex() const { return fieldIndex_; }
 
  private:
-  void endToken(bool resync);
+  // Stores the token, if any; true when it was a frame counter.
+  bool endToken(bool resync);
 
   SensorLink& link_;
   std::array<char, kMaxTokenLength + 1> token_{};

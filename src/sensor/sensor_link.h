@@ -16,7 +16,7 @@ struct SensorLink {
   static constexpr int kFieldCount = 8;  // device fields 0 to 7 carry readings
 
   // 1 while the serial port is open: from a successful openPort until
-  // closePort lets go of a lost line.
+  // closeLostPort lets go of a lost line.
   std::atomic<std::uint8_t> connected{0};
   // 1 once the reader found the line gone (device removed, read failed) and
   // stopped; the main thread then closes the port. Written by the reader.
@@ -33,7 +33,7 @@ struct SensorLink {
   // Tare of each raw value, in device-field order. Main thread only.
   std::array<float, kFieldCount> zeroOffset{};
   // The reader thread of the open port and its identifier. It runs until the
-  // line is gone and is joined by closePort; both are main thread only.
+  // line is gone and is joined by closeLostPort; both are main thread only.
   std::thread readerThread;
   std::thread::id readerThreadId{};
 

@@ -1,12 +1,15 @@
 #include "sensor/serial_reader.h"
 
+#include <array>
 #include <thread>
 
 #include "platform/serial_port.h"
 #include "platform/sleeper.h"
+#include "platform/wake_signal.h"
 #include "sensor/sensor_link.h"
 
-void openPort(SensorLink& link, std::int32_t comID, SerialPort& port, Sleeper& sleeper) {
+void openPort(SensorLink& link, std::int32_t comID, SerialPort& port, Sleeper& sleeper,
+              WakeSignal& frameArrived) {
   // While connected, the link stays on its port.
   if (link.connected.load(std::memory_order_relaxed) == 1) {
     return;
@@ -20,7 +23,8 @@ void openPort(SensorLink& link, std::int32_t comID, SerialPort& port, Sleeper& s
   link.connected.store(1, std::memory_order_relaxed);
   port.configureLine();
 
-  link.readerThread = std::thread([&port, &link] { SerialReader(port, link).run(); });
+  link.readerThread = std::thread(
+      [&port, &link, &frameArrived] { SerialReader(port, link, frameArrived).run(); });
   link.readerThreadId = link.readerThread.get_id();
 
   sleeper.sleepMilliseconds(kFirstZeroDelayMs);
@@ -41,9 +45,16 @@ void closeLostPort(SensorLink& link) {
 }
 
 void SerialReader::run() {
-  unsigned char byte = 0;
-  while (port_.readByte(byte)) {
-    parser_.feed(byte);
+  std::array<unsigned char, kReadBlockSize> block;
+  for (;;) {
+    const std::size_t count = port_.read(block.data(), block.size());
+    if (count == 0) {
+      break;
+    }
+    if (parser_.feed(block.data(), count)) {
+      frameArrived_.raise();
+    }
   }
   link_.lineLost.store(1, std::memory_order_relaxed);
+  frameArrived_.raise();
 }

@@ -141,7 +141,7 @@ void storeValue(std::int32_t& field, const std::string& text, Range) {
 // Converted in double precision, then rounded to single. The clamp lets NaN
 // through: neither comparison holds for it.
 void storeValue(float& field, const std::string& text, Range range) {
-  float value = static_cast<float>(parseDecimal(text.c_str()));
+  float value = static_cast<float>(parseDecimal(text.c_str(), text.size()));
   if (range == Range::kZeroToOne) {
     if (value <= 0.0f) {
       value = 0.0f;

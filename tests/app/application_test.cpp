@@ -222,7 +222,7 @@ TEST(Application, DisconnectedProgramSendsNothingInjectsNothingAndSavesThePanelC
     EXPECT_EQ(run.run(), 0);
     EXPECT_TRUE(run.fake.datagrams.sent().empty());
     EXPECT_TRUE(run.fake.input.takeEvents().empty());
-    EXPECT_EQ(std::count(run.fake.sleeper.sleeps().begin(), run.fake.sleeper.sleeps().end(), 1), 0);
+    EXPECT_TRUE(run.fake.display.timedWaits().empty()) << "no processing pass ran";
 
     WalkState expected = defaultSettings();
     expected.comID = kDefaultPort + 1;
@@ -257,10 +257,15 @@ TEST(Application, ConnectedProgramSendsADatagramEachPassAndWalkingPressesKeys) {
     scriptExitFromTray(run);
 
     EXPECT_EQ(run.run(), 0);
-    const auto& sleeps = run.fake.sleeper.sleeps();
-    const auto passes = std::count(sleeps.begin(), sleeps.end(), 1);
-    EXPECT_GT(passes, 300 * (kPollsPerAction - 1) / 2);
-    EXPECT_EQ(run.fake.datagrams.sent().size(), static_cast<std::size_t>(passes));
+    // One datagram per processing pass; a pass then waits at most a pass period for the next
+    // frame, unless a message already waits.
+    const std::size_t passes = run.fake.datagrams.sent().size();
+    EXPECT_GT(passes, static_cast<std::size_t>(300 * (kPollsPerAction - 1) / 2));
+    const auto& waits = run.fake.display.timedWaits();
+    EXPECT_GT(waits.size(), passes / 2);
+    EXPECT_LE(waits.size(), passes);
+    EXPECT_EQ(std::count(waits.begin(), waits.end(), 1), static_cast<std::ptrdiff_t>(waits.size()));
+    EXPECT_GT(run.fake.display.wakeRaises(), 0) << "the reader wakes the loop on new frames";
     for (const std::string& datagram : run.fake.datagrams.sent()) {
       ASSERT_EQ(datagram.size(), 256u);
     }

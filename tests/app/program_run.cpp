@@ -167,7 +167,9 @@ class ProgramRun::Probes {
       return port_.open(portNumber);
     }
     void configureLine() override { port_.configureLine(); }
-    bool readByte(unsigned char& byte) override { return port_.readByte(byte); }
+    std::size_t read(unsigned char* buffer, std::size_t capacity) override {
+      return port_.read(buffer, capacity);
+    }
     void close() override {
       run_.record("serial close");
       port_.close();

@@ -86,6 +86,118 @@ TEST(ParseDecimal, ReadsLikeAtof) {
   EXPECT_TRUE(std::isinf(parseDecimal("-INF")));
 }
 
+// The same bits as strtod, not-a-number sign and negative zero included.
+void expectSameAsStrtod(const std::string& text) {
+  const double expected = std::strtod(text.c_str(), nullptr);
+  const double actual = parseDecimal(text.c_str(), text.size());
+  std::uint64_t expectedBits = 0;
+  std::uint64_t actualBits = 0;
+  std::memcpy(&expectedBits, &expected, sizeof expected);
+  std::memcpy(&actualBits, &actual, sizeof actual);
+  ASSERT_EQ(actualBits, expectedBits) << '"' << text << '"';
+}
+
+TEST(ParseDecimal, PlainAndOddShapesMatchStrtod) {
+  const char* const cases[] = {
+      "0",
+      "-0",
+      "-",
+      ".",
+      "-.",
+      "1.",
+      "-.5",
+      "..5",
+      "1.2.3",
+      "--1",
+      "-+1",
+      "00012.50",
+      "60.1",
+      "-0.000000",
+      "115.0",
+      "4294967295",
+      "16777217",
+      "0.1000000000000000055511151231257827",
+      "9007199254740993",
+      "1234567890123456789012345678901234567890",
+      "12345678901234567890123456789012345678901",  // one digit longer than the plain limit
+      "0.0000000000000000000000000000000000001",
+      "1e",
+      "1e+",
+      "1e-400",
+      "1e400",
+      "-1e400",
+      "0x",
+      "0x1p3",
+      "infinity",
+      "-nan(abc)",
+      " 5",
+      "5 ",
+      "+5",
+      "5-",
+      "-5-",
+      "1,5",
+      "\x80"};
+  for (const char* text : cases) {
+    expectSameAsStrtod(text);
+  }
+}
+
+// A large random corpus of the device's shape and of everything near it.
+TEST(ParseDecimal, RandomTokensMatchStrtod) {
+  std::mt19937 random(20261213);
+  const std::string alphabet = "0123456789.-+eExXpPinfatyINFATY \t\x01\xff";
+  std::uniform_int_distribution<std::size_t> length(0, 48);
+  std::uniform_int_distribution<std::size_t> letter(0, alphabet.size() - 1);
+  std::uniform_int_distribution<int> digit(0, 9);
+  std::uniform_int_distribution<int> shape(0, 3);
+  std::uniform_int_distribution<std::uint64_t> bits;
+  for (int i = 0; i < 300000; ++i) {
+    std::string text;
+    switch (shape(random)) {
+      case 0: {  // any bytes of the alphabet
+        for (std::size_t n = length(random); n > 0; --n) {
+          text += alphabet[letter(random)];
+        }
+        break;
+      }
+      case 1: {  // the plain shape with many digits and a point anywhere
+        if (digit(random) < 5) {
+          text += '-';
+        }
+        const std::size_t digits = 1 + length(random) % 42;
+        const std::size_t point = length(random) % (digits + 1);
+        for (std::size_t n = 0; n < digits; ++n) {
+          text += static_cast<char>('0' + digit(random));
+          if (n + 1 == point) {
+            text += '.';
+          }
+        }
+        break;
+      }
+      case 2: {  // a reading as the device prints it
+        char buffer[64];
+        std::snprintf(buffer, sizeof buffer, "%.*f", digit(random) % 4,
+                      (static_cast<double>(bits(random) % 2000000) - 1000000.0) / 1000.0);
+        text = buffer;
+        break;
+      }
+      default: {  // a random finite double at full precision
+        double value = 0.0;
+        const std::uint64_t pattern = bits(random);
+        std::memcpy(&value, &pattern, sizeof value);
+        if (!std::isfinite(value)) {
+          continue;
+        }
+        char buffer[64];
+        std::snprintf(buffer, sizeof buffer, digit(random) < 5 ? "%.17g" : "%.25f", value);
+        text = buffer;
+        break;
+      }
+    }
+    expectSameAsStrtod(text);
+  }
+}
+
 TEST(ParseInteger, ReadsLikeAtoiAndSaturates) {
   const struct {
     const char* text;

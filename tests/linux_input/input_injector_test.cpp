@@ -96,11 +96,14 @@ TEST_F(InjectedInput, KeyPressAndReleaseArriveWithTheMappedKeysym) {
   } cases[] = {{0x57, XK_w}, {0x41, XK_a}, {0x26, XK_Up}, {0x0D, XK_Return}, {0xA0, XK_Shift_L}};
   for (const auto& c : cases) {
     injector_->sendKey({c.virtualKey, injector_->scanCodeOf(c.virtualKey), kKeyEventUnicode});
+    injector_->flush();
     const auto press = nextOfType(KeyPress);
     ASSERT_TRUE(press) << "virtual key 0x" << std::hex << c.virtualKey;
     EXPECT_EQ(keysymOf(*press), c.keysym);
 
     injector_->sendKey({c.virtualKey, 0, kKeyEventUnicode | kKeyEventKeyUp});
+
+    injector_->flush();
     const auto release = nextOfType(KeyRelease);
     ASSERT_TRUE(release) << "virtual key 0x" << std::hex << c.virtualKey;
     EXPECT_EQ(keysymOf(*release), c.keysym);
@@ -114,10 +117,14 @@ TEST_F(InjectedInput, ScanCodeIsTheKeycodeOfTheKey) {
 
 TEST_F(InjectedInput, UnknownKeySendsNothing) {
   injector_->sendKey({0x5B, 0, kKeyEventUnicode});
+  injector_->flush();
   injector_->sendKey({0x5B, 0, kKeyEventUnicode | kKeyEventKeyUp});
+  injector_->flush();
   // A known key sent afterwards is the first key event to arrive.
   injector_->sendKey({0x44, 0, kKeyEventUnicode});
+  injector_->flush();
   injector_->sendKey({0x44, 0, kKeyEventUnicode | kKeyEventKeyUp});
+  injector_->flush();
   const auto first = nextEvent(
       [](const XEvent& event) { return event.type == KeyPress || event.type == KeyRelease; });
   ASSERT_TRUE(first);
@@ -127,11 +134,14 @@ TEST_F(InjectedInput, UnknownKeySendsNothing) {
 
 TEST_F(InjectedInput, LeftButtonDownAndUpArriveAsButtonOne) {
   injector_->sendMouse({0, 0, kMouseEventLeftDown});
+  injector_->flush();
   const auto press = nextOfType(ButtonPress);
   ASSERT_TRUE(press);
   EXPECT_EQ(press->xbutton.button, 1u);
 
   injector_->sendMouse({0, 0, kMouseEventLeftUp});
+
+  injector_->flush();
   const auto release = nextOfType(ButtonRelease);
   ASSERT_TRUE(release);
   EXPECT_EQ(release->xbutton.button, 1u);
@@ -141,6 +151,7 @@ TEST_F(InjectedInput, RelativeMoveShiftsThePointerByDx) {
   for (const int dx : {25, -32, 1}) {
     const Point before = pointer();
     injector_->sendMouse({dx, 0, kMouseEventMove});
+    injector_->flush();
     // The server applies injected input between requests: wait until it has.
     const auto deadline = std::chrono::steady_clock::now() + kDeadline;
     Point after = pointer();

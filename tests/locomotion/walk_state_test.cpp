@@ -226,6 +226,14 @@ TEST_F(StepDetectorTest, ArmingFrameNeverCountsAStep) {
   EXPECT_EQ(state.numStep, 0);
 }
 
+TEST_F(StepDetectorTest, StepTotalAtTheTopOfTheRangeWrapsLikeTwosComplement) {
+  state.numStep = std::numeric_limits<std::int32_t>::max();
+  bothFrame(5.0f, 5.0f);
+  bothFrame(7.5f, 7.5f);
+  bothFrame(2.5f, 2.5f);
+  EXPECT_EQ(state.numStep, std::numeric_limits<std::int32_t>::min() + 1);
+}
+
 TEST_F(WalkStateTest, AutomaticCalibrationOnlyWhenSwitchedOnWithExactlyOne) {
   for (std::int32_t setting : {0, 1, 2}) {
     SCOPED_TRACE(setting);

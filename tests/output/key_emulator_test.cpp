@@ -162,6 +162,28 @@ TEST(KeyEmulator, TurnAmountIsTheDoubleProductTruncatedTowardZero) {
   }
 }
 
+// A speed that is not a number (a hand-edited settings file) or a turn beyond
+// the pixel range moves nothing; the button and the move event still go out.
+TEST(KeyEmulator, TurnThatIsNoNumberInRangeMovesNothing) {
+  const float speeds[] = {std::numeric_limits<float>::quiet_NaN(),
+                          std::numeric_limits<float>::infinity(), 1e30f, -1e30f};
+  for (const float speed : speeds) {
+    SCOPED_TRACE(speed);
+    FakeInputInjector fake;
+    KeyEmulator emulator(fake);
+    WalkState state = desktopDefaults(1);
+    emulator.prepare(state);
+    state.walking = 1;
+    state.headingAngle = 150.0f;
+    state.rotationSpeed = speed;
+    emulator.step(state, true);
+    const Events events = fake.takeEvents();
+    ASSERT_GE(events.size(), 2u);
+    EXPECT_EQ(events[events.size() - 2], InjectedEvent::mouse(0, 0, kMouseEventLeftDown));
+    EXPECT_EQ(events.back(), turn(0));
+  }
+}
+
 TEST_F(KeyEmulatorTest, SideStepModeRepeatsPressesAndKeepsSideKeysUntilWalkingStops) {
   start(0);
   EXPECT_EQ(walkAt(-60.0f), (Events{release(kW), press(kA)}));

@@ -112,6 +112,28 @@ TEST_F(FrameParserTest, StoresEachValueAsSoonAsItsTokenEnds) {
   expectLink({21, 22, 3, 4, 5, 6, 7, 8}, 9);
 }
 
+// The reader wakes the main loop on exactly these bytes.
+TEST_F(FrameParserTest, TellsWhichBytesEndedAFrameCounter) {
+  const std::string stream = "!1,2,3,4,5,6,7,8,9\r\n10,11,12,13,14,15,16,17,18,19,!5!";
+  std::string ends;
+  for (std::size_t i = 0; i < stream.size(); ++i) {
+    if (parser.feed(static_cast<unsigned char>(stream[i]))) {
+      ends += std::to_string(i) + " ";
+    }
+  }
+  // The CR after 9, and the comma after 18 (the counter of a frame without its mark); the
+  // LF stores nothing, and the value closed by "!" goes to field 0.
+  EXPECT_EQ(ends, "18 46 ");
+
+  // A block tells whether any of its bytes did.
+  const auto block = [this](std::string_view bytes) {
+    return parser.feed(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+  };
+  EXPECT_FALSE(block("!1,2,3,4,5,6,7,8,"));
+  EXPECT_TRUE(block("42\r\n!1,"));
+  EXPECT_EQ(parsed().counter, 42.0f);
+}
+
 TEST_F(FrameParserTest, OverlongTokenKeepsItsStart) {
   std::string stream = "!5";
   stream.append(FrameParser::kMaxTokenLength, '9');  // far beyond the buffer

@@ -23,6 +23,7 @@
 
 #include "platform/posix/posix_serial.h"
 #include "platform/sleeper.h"
+#include "platform/wake_signal.h"
 #include "sensor/sensor_link.h"
 
 namespace {
@@ -78,6 +79,19 @@ class ScriptedSleeper : public Sleeper {
   int waits = 0;
   int lastWait = 0;
 };
+
+// Counts the reader's wake-ups of the main loop. One for the whole test
+// program, since a reader may outlive its test.
+class CountingWake : public WakeSignal {
+ public:
+  void raise() override { ++raises; }
+  std::atomic<int> raises{0};
+};
+
+CountingWake& loopWake() {
+  static auto& wake = *new CountingWake();
+  return wake;
+}
 
 // A reader of a device still connected never ends, so whatever it uses must
 // never be freed.
@@ -158,7 +172,7 @@ TEST_F(OpenPort, ConnectsConfiguresReadsAndTakesTheFirstZeroFromFramesOfTheWait)
     EXPECT_TRUE(eventually([&] { return counterOf(link) == 101.0f; }));
   };
 
-  openPort(link, 3, port, sleeper);
+  openPort(link, 3, port, sleeper, loopWake());
 
   EXPECT_EQ(link.connected.load(), 1);
   EXPECT_EQ(link.portNumber, 3);
@@ -182,9 +196,12 @@ TEST_F(OpenPort, ConnectsConfiguresReadsAndTakesTheFirstZeroFromFramesOfTheWait)
 
   // Later frames keep arriving, bytes that a cooked terminal would act on
   // included (Ctrl-C, Ctrl-S, Ctrl-D inside a token are just token bytes).
+  // Each frame counter stored wakes the main loop.
+  const int wakesBefore = loopWake().raises.load();
   terminal.write("!-1.5,2e1,\x03");
   terminal.write("7,\x13 4,\x04,6,7,8,102\r\n");
   ASSERT_TRUE(eventually([&] { return counterOf(link) == 102.0f; }));
+  EXPECT_TRUE(eventually([&] { return loopWake().raises.load() > wakesBefore; }));
   EXPECT_EQ(rawOf(link, 0), -1.5f);
   EXPECT_EQ(rawOf(link, 1), 20.0f);
   EXPECT_EQ(rawOf(link, 2), 0.0f);
@@ -206,7 +223,7 @@ TEST_F(OpenPort, MissingPortLeavesTheLinkResetAndDisconnected) {
     SerialPortPosix port;
     ScriptedSleeper sleeper;
 
-    openPort(link, comID, port, sleeper);
+    openPort(link, comID, port, sleeper, loopWake());
 
     EXPECT_EQ(link.connected.load(), 0) << comID;
     EXPECT_EQ(link.portNumber, comID);
@@ -227,7 +244,7 @@ TEST_F(OpenPort, ConnectingWhileConnectedChangesNothing) {
   auto& link = keptForTheProcess<SensorLink>();
   auto& port = keptForTheProcess<SerialPortPosix>();
   auto& sleeper = keptForTheProcess<ScriptedSleeper>();
-  openPort(link, 3, port, sleeper);
+  openPort(link, 3, port, sleeper, loopWake());
   ASSERT_EQ(link.connected.load(), 1);
   first.write("!1,2,3,4,5,6,7,8,9\r\n");
   ASSERT_TRUE(eventually([&] { return counterOf(link) == 9.0f; }));
@@ -235,7 +252,7 @@ TEST_F(OpenPort, ConnectingWhileConnectedChangesNothing) {
   const auto reader = link.readerThreadId;
 
   // The port number setting changed meanwhile; the open port stays.
-  openPort(link, 5, port, sleeper);
+  openPort(link, 5, port, sleeper, loopWake());
 
   EXPECT_EQ(link.portNumber, 3);
   EXPECT_EQ(link.readerThreadId, reader);
@@ -255,14 +272,14 @@ TEST_F(OpenPort, FailedThenSuccessfulAttemptsStartExactlyOneReader) {
   std::thread([] {}).join();
   const std::size_t threadsBefore = threadsInProcess();
 
-  openPort(link, 3, port, sleeper);
+  openPort(link, 3, port, sleeper, loopWake());
   EXPECT_EQ(link.connected.load(), 0);
   EXPECT_EQ(threadsInProcess(), threadsBefore);
 
   PseudoTerminal terminal;
   linkAsCom(3, terminal);
-  openPort(link, 3, port, sleeper);
-  openPort(link, 3, port, sleeper);
+  openPort(link, 3, port, sleeper, loopWake());
+  openPort(link, 3, port, sleeper, loopWake());
 
   EXPECT_EQ(link.connected.load(), 1);
   EXPECT_EQ(threadsInProcess(), threadsBefore + 1);
@@ -279,12 +296,12 @@ TEST_F(OpenPort, PortHeldByAnotherOpenerIsRefusedBothWays) {
   {
     SerialPortPosix holder;
     ASSERT_TRUE(holder.open(3));
-    openPort(link, 3, port, sleeper);
+    openPort(link, 3, port, sleeper, loopWake());
     EXPECT_EQ(link.connected.load(), 0);
     EXPECT_EQ(link.portNumber, 3);
   }
 
-  openPort(link, 3, port, sleeper);
+  openPort(link, 3, port, sleeper, loopWake());
   ASSERT_EQ(link.connected.load(), 1);
   SerialPortPosix latecomer;
   EXPECT_FALSE(latecomer.open(3));
@@ -301,7 +318,7 @@ TEST_F(OpenPort, LostDeviceEndsTheReaderAndTheSamePortConnectsAgainToTheNextDevi
   const std::size_t threadsBefore = threadsInProcess();
   auto first = std::make_unique<PseudoTerminal>();
   linkAsCom(3, *first);
-  openPort(link, 3, port, sleeper);
+  openPort(link, 3, port, sleeper, loopWake());
   ASSERT_EQ(link.connected.load(), 1);
   first->write("!1,2,3,4,5,6,7,8,9\r\n");
   ASSERT_TRUE(eventually([&] { return counterOf(link) == 9.0f; }));
@@ -322,7 +339,7 @@ TEST_F(OpenPort, LostDeviceEndsTheReaderAndTheSamePortConnectsAgainToTheNextDevi
   PseudoTerminal second;
   std::filesystem::remove("com3");
   linkAsCom(3, second);
-  openPort(link, 3, port, sleeper);
+  openPort(link, 3, port, sleeper, loopWake());
   ASSERT_EQ(link.connected.load(), 1);
   second.write("!11,12,13,14,15,16,17,18,1\r\n");
   EXPECT_TRUE(eventually([&] { return counterOf(link) == 1.0f && rawOf(link, 7) == 18.0f; }));
@@ -348,7 +365,7 @@ TEST_F(OpenPort, ConnectionCyclesLeakNothing) {
       PseudoTerminal terminal;
       std::filesystem::remove("com3");
       linkAsCom(3, terminal);
-      openPort(link, 3, port, sleeper);
+      openPort(link, 3, port, sleeper, loopWake());
       ASSERT_EQ(link.connected.load(), 1);
       terminal.write("!1,2,3,4,5,6,7,8," + std::to_string(cycle) + "\r\n");
       ASSERT_TRUE(eventually([&] { return counterOf(link) == static_cast<float>(cycle); }));
@@ -386,7 +403,7 @@ TEST_F(OpenPort, OnlyATerminalIsAPortAndEachRefusalIsReportedOnce) {
     ScriptedSleeper sleeper;
     testing::internal::CaptureStderr();
     for (int attempt = 0; attempt < 3; ++attempt) {
-      openPort(link, 3, port, sleeper);
+      openPort(link, 3, port, sleeper, loopWake());
       EXPECT_EQ(link.connected.load(), 0);
     }
     EXPECT_EQ(testing::internal::GetCapturedStderr(), c.report);
@@ -401,18 +418,18 @@ TEST_F(OpenPort, MissingPortIsReportedOnceUntilItOpens) {
   ScriptedSleeper sleeper;
   testing::internal::CaptureStderr();
   for (int attempt = 0; attempt < 3; ++attempt) {
-    openPort(link, 3, port, sleeper);
+    openPort(link, 3, port, sleeper, loopWake());
   }
   PseudoTerminal terminal;
   linkAsCom(3, terminal);
-  openPort(link, 3, port, sleeper);
+  openPort(link, 3, port, sleeper, loopWake());
   ASSERT_EQ(link.connected.load(), 1);
   terminal.hangUp();
   ASSERT_TRUE(eventually([&] { return link.lineLost.load() == 1; }));
   closeLostPort(link);
   std::filesystem::remove("com3");
   for (int attempt = 0; attempt < 3; ++attempt) {
-    openPort(link, 3, port, sleeper);
+    openPort(link, 3, port, sleeper, loopWake());
   }
   const std::string missing =
       "posix: serial port 3: none of com3, /dev/ttyUSB3, /dev/ttyACM3 exists\n";

@@ -71,7 +71,8 @@ class SpyWindowSystem final : public WindowSystem {
   }
   bool peekMessage(WindowMessage& m) override { return real_.peekMessage(m); }
   bool getMessage(WindowMessage& m) override { return real_.getMessage(m); }
-  void waitMessage(int ms) override { real_.waitMessage(ms); }
+  void waitMessageFor(int ms) override { real_.waitMessageFor(ms); }
+  WakeSignal& wakeSignal() override { return real_.wakeSignal(); }
   LResult dispatchMessage(const WindowMessage& m) override { return real_.dispatchMessage(m); }
   LResult sendMessage(WindowHandle w, std::uint32_t m, WParam wp, LParam lp) override {
     return real_.sendMessage(w, m, wp, lp);

@@ -28,7 +28,7 @@ enum class ReadEnd { kLineEnd, kFailed };
 ReadEnd readLineOrFailure(SerialPort& port) {
   auto reading = std::async(std::launch::async, [&port] {
     unsigned char byte = 0;
-    while (port.readByte(byte)) {
+    while (port.read(&byte, 1) == 1) {
       if (byte == '\n') {
         return ReadEnd::kLineEnd;
       }

@@ -44,9 +44,19 @@ void FakeDisplay::waitForEvents() {
   runNextAction();
 }
 
-bool FakeDisplay::waitForEventsFor(int) {
-  waitForEvents();
-  return true;
+bool FakeDisplay::waitForEventsFor(int milliseconds) {
+  timedWaits_.push_back(milliseconds);
+  if (wake_.pending.exchange(false)) {
+    return false;
+  }
+  if (pollPacing_ == 0) {
+    waitForEvents();
+    return true;
+  }
+  if (clock_ != nullptr) {
+    clock_->advance(milliseconds);
+  }
+  return false;
 }
 
 void FakeDisplay::runNextAction() {

@@ -1,11 +1,13 @@
 #pragma once
 
+#include <atomic>
 #include <deque>
 #include <functional>
 #include <map>
 #include <memory>
 #include <vector>
 
+#include "platform/fake/fake_shell.h"
 #include "platform/fake/fake_surface.h"
 #include "platform/windowing/display_backend.h"
 
@@ -43,11 +45,31 @@ class FakeDisplay final : public DisplayBackend {
   // Runs the next scripted action. Waiting with nothing scripted would wait forever, so it ends
   // the test program with a message instead.
   void waitForEvents() override;
-  // The same: in the test's time the user always acts before the time-out (a test that wants
-  // time to pass says so, see FakeSleeper::advance).
+  // Records the limit, one entry per wait. A raised wake signal ends the wait at once (and is
+  // taken back). Otherwise, unpaced, the scripted user acts before the time limit, as in
+  // waitForEvents (a test that wants time to pass says so, see FakeSleeper::advance); paced, the
+  // user acts on polls instead, so the wait lasts its whole limit on the clock given to
+  // moveClock.
   bool waitForEventsFor(int milliseconds) override;
+  WakeSignal& wakeSignal() override { return wake_; }
+  // The clock that timed waits move (the platform's sleeper).
+  void moveClock(FakeSleeper& clock) { clock_ = &clock; }
+
+  // The time limits of every waitForEventsFor so far, in order.
+  const std::vector<int>& timedWaits() const { return timedWaits_; }
+  // How often the wake signal was raised so far (from any thread).
+  int wakeRaises() const { return wake_.raises.load(); }
 
  private:
+  struct CountingWake final : WakeSignal {
+    void raise() override {
+      ++raises;
+      pending = true;
+    }
+    std::atomic<int> raises{0};
+    std::atomic<bool> pending{false};
+  };
+
   friend class FakeSurface;
 
   void runNextAction();
@@ -58,4 +80,7 @@ class FakeDisplay final : public DisplayBackend {
   std::deque<std::function<void()>> script_;
   int pollPacing_ = 0;
   int pollsSinceAction_ = 0;
+  std::vector<int> timedWaits_;
+  FakeSleeper* clock_ = nullptr;
+  CountingWake wake_;
 };

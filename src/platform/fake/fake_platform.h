@@ -10,7 +10,9 @@
 // Every platform service as a fake, on the in-memory window system over a
 // recording display: the whole application runs on it without a desktop.
 struct FakePlatform {
-  explicit FakePlatform(Size screen = {1920, 1080}) : display(screen) {}
+  explicit FakePlatform(Size screen = {1920, 1080}) : display(screen) {
+    display.moveClock(sleeper);
+  }
 
   FakeDisplay display;
   WindowSystemMemory windows{display};

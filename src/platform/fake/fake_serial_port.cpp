@@ -1,5 +1,7 @@
 #include "platform/fake/fake_serial_port.h"
 
+#include <algorithm>
+
 void FakeSerialPort::addPort(int portNumber) {
   std::lock_guard lock(mutex_);
   ports_.insert(portNumber);
@@ -61,15 +63,16 @@ void FakeSerialPort::configureLine() {
   lineConfigured_ = true;
 }
 
-bool FakeSerialPort::readByte(unsigned char& byte) {
+std::size_t FakeSerialPort::read(unsigned char* buffer, std::size_t capacity) {
   std::unique_lock lock(mutex_);
   arrived_.wait(lock, [this] { return !bytes_.empty() || lineGone_; });
   if (lineGone_) {
-    return false;
+    return 0;
   }
-  byte = bytes_.front();
-  bytes_.pop_front();
-  return true;
+  const std::size_t count = std::min(capacity, bytes_.size());
+  std::copy_n(bytes_.begin(), count, buffer);
+  bytes_.erase(bytes_.begin(), bytes_.begin() + static_cast<std::ptrdiff_t>(count));
+  return count;
 }
 
 void FakeSerialPort::close() {

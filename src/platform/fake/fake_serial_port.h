@@ -19,7 +19,7 @@ class FakeSerialPort final : public SerialPort {
   // The device of port `portNumber` is pulled out: the port no longer opens,
   // and if it is open, reads fail from now on (bytes not read yet are lost).
   void unplug(int portNumber);
-  // Bytes the device sends; readByte hands them out in order.
+  // Bytes the device sends; read hands them out in order.
   void feed(std::string_view bytes);
 
   // Port numbers of every open attempt, in order.
@@ -30,7 +30,7 @@ class FakeSerialPort final : public SerialPort {
 
   bool open(int portNumber) override;
   void configureLine() override;
-  bool readByte(unsigned char& byte) override;
+  std::size_t read(unsigned char* buffer, std::size_t capacity) override;
   void close() override;
 
  private:

@@ -136,8 +136,8 @@ void SerialPortPosix::configureLine() {
   }
 }
 
-bool SerialPortPosix::readByte(unsigned char& byte) {
-  assert(fd_ >= 0);
+std::size_t SerialPortPosix::read(unsigned char* buffer, std::size_t capacity) {
+  assert(fd_ >= 0 && capacity > 0);
   int error = 0;
   for (;;) {
     pollfd wait{fd_, POLLIN, 0};
@@ -152,9 +152,9 @@ bool SerialPortPosix::readByte(unsigned char& byte) {
       error = EBADF;
       break;
     }
-    const ssize_t count = ::read(fd_, &byte, 1);
-    if (count == 1) {
-      return true;
+    const ssize_t count = ::read(fd_, buffer, capacity);
+    if (count > 0) {
+      return static_cast<std::size_t>(count);
     }
     if (count == 0) {
       break;  // end of file: the device end closed the line
@@ -173,5 +173,5 @@ bool SerialPortPosix::readByte(unsigned char& byte) {
   } else {
     reportPosixFailure("serial port read failed", error);
   }
-  return false;
+  return 0;
 }

@@ -19,7 +19,8 @@ class SerialPortPosix final : public SerialPort {
 
   bool open(int portNumber) override;
   void configureLine() override;
-  bool readByte(unsigned char& byte) override;
+  // Everything the terminal holds, up to `capacity`, in one read.
+  std::size_t read(unsigned char* buffer, std::size_t capacity) override;
   void close() override;
 
  private:

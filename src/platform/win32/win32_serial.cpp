@@ -67,14 +67,13 @@ void SerialPortWin32::configureLine() {
   }
 }
 
-bool SerialPortWin32::readByte(unsigned char& byte) {
+std::size_t SerialPortWin32::read(unsigned char* buffer, std::size_t capacity) {
   thread_local const ReadEvent event;
   for (;;) {
     OVERLAPPED read{};
     read.hEvent = event.get();
-    unsigned char received = 0;
     DWORD count = 0;
-    BOOL done = ReadFile(handle_, &received, 1, &count, &read);
+    BOOL done = ReadFile(handle_, buffer, capacity > 0 ? 1 : 0, &count, &read);
     DWORD error = done ? ERROR_SUCCESS : GetLastError();
     if (!done && error == ERROR_IO_PENDING) {
       done = GetOverlappedResult(handle_, &read, &count, TRUE);
@@ -87,11 +86,10 @@ bool SerialPortWin32::readByte(unsigned char& byte) {
       // failure of a read lets a later one succeed. The reader stops, so this is reported
       // once per lost line.
       reportWin32Failure("serial port read failed", error);
-      return false;
+      return 0;
     }
     if (count == 1) {
-      byte = received;
-      return true;
+      return 1;
     }
     // The driver's time-outs ended the read before a byte came: the line is idle, not gone.
   }

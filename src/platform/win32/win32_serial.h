@@ -15,9 +15,10 @@ class SerialPortWin32 final : public SerialPort {
   bool open(int portNumber) override;
   void configureLine() override;
   // Starts one-byte reads and waits for each on an event of the calling thread, until one
-  // delivers a byte or fails. A read that ends without a byte (the driver's time-outs) is
+  // delivers a byte or fails: the driver's time-outs are left as they are, and with them a longer
+  // read could wait for its whole count. A read that ends without a byte (the time-outs) is
   // followed by the next at once.
-  bool readByte(unsigned char& byte) override;
+  std::size_t read(unsigned char* buffer, std::size_t capacity) override;
   void close() override;
 
  private:

@@ -197,10 +197,28 @@ bool WindowSystemWin32::getMessage(WindowMessage& message) {
   return result > 0;
 }
 
-void WindowSystemWin32::waitMessage(int milliseconds) {
-  // Unlike WaitMessage, this also returns for a message that an earlier peek already saw.
-  MsgWaitForMultipleObjectsEx(0, nullptr, static_cast<DWORD>(milliseconds < 0 ? 0 : milliseconds),
+void WindowSystemWin32::waitMessageFor(int milliseconds) {
+  HANDLE wake = wake_.handle();
+  MsgWaitForMultipleObjectsEx(wake != nullptr ? 1 : 0, &wake, static_cast<DWORD>(milliseconds),
                               QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+}
+
+WindowSystemWin32::WakeEvent::WakeEvent() : event_(CreateEventW(nullptr, FALSE, FALSE, nullptr)) {
+  if (event_ == nullptr) {
+    reportWin32Failure("cannot create the wake-up event", GetLastError());
+  }
+}
+
+WindowSystemWin32::WakeEvent::~WakeEvent() {
+  if (event_ != nullptr) {
+    CloseHandle(event_);
+  }
+}
+
+void WindowSystemWin32::WakeEvent::raise() {
+  if (event_ != nullptr) {
+    SetEvent(event_);
+  }
 }
 
 LResult WindowSystemWin32::dispatchMessage(const WindowMessage& message) {

@@ -38,7 +38,8 @@ class WindowSystemWin32 final : public WindowSystem {
                    LParam lParam) override;
   bool peekMessage(WindowMessage& message) override;
   bool getMessage(WindowMessage& message) override;
-  void waitMessage(int milliseconds) override;
+  void waitMessageFor(int milliseconds) override;
+  WakeSignal& wakeSignal() override { return wake_; }
   LResult dispatchMessage(const WindowMessage& message) override;
   LResult sendMessage(WindowHandle window, std::uint32_t message, WParam wParam,
                       LParam lParam) override;
@@ -58,7 +59,22 @@ class WindowSystemWin32 final : public WindowSystem {
  private:
   struct Paint;  // one BeginPaint..EndPaint of one window
 
+  // An auto-reset event: the wait that sees it raised also takes it back.
+  class WakeEvent final : public WakeSignal {
+   public:
+    WakeEvent();
+    ~WakeEvent() override;
+    WakeEvent(const WakeEvent&) = delete;
+    WakeEvent& operator=(const WakeEvent&) = delete;
+    void raise() override;
+    void* handle() const { return event_; }
+
+   private:
+    void* event_ = nullptr;  // HANDLE
+  };
+
   // The procedure of each class registered through this object, by UTF-8 class name.
   std::map<std::string, WindowProcedure, std::less<>> procedures_;
   std::map<WindowHandle, std::unique_ptr<Paint>> paints_;
+  WakeEvent wake_;
 };

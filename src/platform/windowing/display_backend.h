@@ -5,6 +5,7 @@
 
 #include "platform/canvas.h"
 #include "platform/geometry.h"
+#include "platform/wake_signal.h"
 #include "platform/window_system.h"
 
 // Where and for whom one drawing operation lands on a surface. The window system has already
@@ -65,7 +66,9 @@ class DisplayBackend {
   virtual void pollEvents() = 0;
   // Blocks until there is input, then delivers it.
   virtual void waitForEvents() = 0;
-  // Blocks until there is input or `milliseconds` passed, then delivers what came; false when
-  // nothing came in time.
+  // Blocks until there is input, the wake signal is raised or `milliseconds` have passed; then
+  // delivers the input there is: true when some came.
   virtual bool waitForEventsFor(int milliseconds) = 0;
+  // The signal that ends waitForEventsFor early; raised from any thread.
+  virtual WakeSignal& wakeSignal() = 0;
 };

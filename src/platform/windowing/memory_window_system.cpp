@@ -100,6 +100,9 @@ void WindowSystemMemory::destroyWindow(WindowHandle window) {
     if (capture_ == handle) {
       capture_ = kNoWindow;
     }
+    if (windows_.at(handle).needsPaint) {
+      --windowsNeedingPaint_;
+    }
     windows_.erase(handle);
   }
   // What the window covered shows its parent again.
@@ -208,6 +211,9 @@ void WindowSystemMemory::invalidate(WindowHandle window, bool erase) {
 }
 
 void WindowSystemMemory::update(WindowHandle window) {
+  if (windowsNeedingPaint_ == 0) {
+    return;
+  }
   std::vector<WindowHandle> subtree;
   collectSubtree(window, subtree);
   // Each paint may change the tree, so every window is looked up again before it is painted.
@@ -232,7 +238,10 @@ Canvas& WindowSystemMemory::beginPaint(WindowHandle window) {
     const Size size = clientSize(*record);
     record->canvas->fillRect({0, 0, size.width, size.height}, record->windowClass->background);
   }
-  record->needsPaint = false;
+  if (record->needsPaint) {
+    record->needsPaint = false;
+    --windowsNeedingPaint_;
+  }
   record->needsErase = false;
   return *record->canvas;
 }
@@ -279,7 +288,7 @@ bool WindowSystemMemory::getMessage(WindowMessage& message) {
   return message.id != kMessageQuit;
 }
 
-void WindowSystemMemory::waitMessage(int milliseconds) {
+void WindowSystemMemory::waitMessageFor(int milliseconds) {
   display_.pollEvents();
   WindowMessage message;
   if (nextMessage(message) == Source::none) {
@@ -521,7 +530,10 @@ void WindowSystemMemory::markInvalid(WindowHandle window, bool erase) {
   collectSubtree(window, subtree);
   for (WindowHandle handle : subtree) {
     WindowRecord& record = windows_.at(handle);
-    record.needsPaint = true;
+    if (!record.needsPaint) {
+      record.needsPaint = true;
+      ++windowsNeedingPaint_;
+    }
     record.needsErase = record.needsErase || erase;
   }
 }
@@ -551,7 +563,9 @@ WindowSystemMemory::Source WindowSystemMemory::nextMessage(WindowMessage& messag
     message = {kNoWindow, kMessageQuit, static_cast<WParam>(quitCode_), 0};
     return Source::quit;
   }
-  if (const WindowHandle window = findWindowNeedingPaint(topLevels_); window != kNoWindow) {
+  if (const WindowHandle window =
+          windowsNeedingPaint_ == 0 ? kNoWindow : findWindowNeedingPaint(topLevels_);
+      window != kNoWindow) {
     message = {window, kMessagePaint, 0, 0};
     return Source::paint;
   }

@@ -49,7 +49,8 @@ class WindowSystemMemory final : public WindowSystem {
                    LParam lParam) override;
   bool peekMessage(WindowMessage& message) override;
   bool getMessage(WindowMessage& message) override;
-  void waitMessage(int milliseconds) override;
+  void waitMessageFor(int milliseconds) override;
+  WakeSignal& wakeSignal() override { return display_.wakeSignal(); }
   LResult dispatchMessage(const WindowMessage& message) override;
   LResult sendMessage(WindowHandle window, std::uint32_t message, WParam wParam,
                       LParam lParam) override;
@@ -141,6 +142,8 @@ class WindowSystemMemory final : public WindowSystem {
   std::deque<WindowMessage> queue_;
   bool quitPending_ = false;
   int quitCode_ = 0;
+  // Windows whose needsPaint is set, so that a pass with nothing to paint does not walk the tree.
+  std::size_t windowsNeedingPaint_ = 0;
   WindowHandle capture_ = kNoWindow;
   Point cursor_;
   WParam buttons_ = 0;

@@ -103,12 +103,15 @@ void DisplayX11::runModal(EventTargetX11& target, const std::function<bool()>& f
 
 bool DisplayX11::waitForEventsFor(int milliseconds) {
   if (XEventsQueued(display_, QueuedAfterFlush) == 0) {
-    pollfd connection{ConnectionNumber(display_), POLLIN, 0};
+    pollfd sources[] = {{ConnectionNumber(display_), POLLIN, 0}, {wake_.descriptor(), POLLIN, 0}};
     int ready = 0;
     do {
-      ready = ::poll(&connection, 1, milliseconds);
+      ready = ::poll(sources, 2, milliseconds);
     } while (ready < 0 && errno == EINTR);
-    if (ready <= 0) {
+    if ((sources[1].revents & POLLIN) != 0) {
+      wake_.clear();
+    }
+    if ((sources[0].revents & POLLIN) == 0) {
       return false;
     }
   }

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/posix/posix_wake_signal.h"
 #include "platform/windowing/display_backend.h"
 #include "platform/windowing/memory_window_system.h"
 #include "platform/x11/x11_fonts.h"
@@ -70,8 +71,10 @@ class DisplayX11 final : public DisplayBackend {
                                                 const SurfaceSetup& setup) override;
   void pollEvents() override;
   void waitForEvents() override;
-  // Negative `milliseconds` waits for ever.
+  // Also false when none came in time or the wake signal ended the wait. Negative
+  // `milliseconds`: no time limit.
   bool waitForEventsFor(int milliseconds) override;
+  WakeSignal& wakeSignal() override { return wake_; }
 
  private:
   explicit DisplayX11(Display* display);
@@ -87,4 +90,5 @@ class DisplayX11 final : public DisplayBackend {
   EventTargetX11* modal_ = nullptr;
   std::map<WindowHandle, int> undockedTrayIcons_;
   std::map<WindowHandle, Window> nativeWindows_;
+  WakeSignalPosix wake_;
 };

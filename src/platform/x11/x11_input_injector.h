@@ -8,7 +8,8 @@
 
 // Synthetic keys and mouse through the XTest extension, on the display
 // connection the program already holds (shared with the window backend; main
-// thread only). Each event is flushed to the server as it is sent.
+// thread only). Events wait in the connection's buffer until flush, so the
+// events of one key step reach the server together.
 //
 // Virtual-key codes go through a fixed table to keysyms and then to this
 // display's keycodes; a code without a keysym, or a keysym no key produces,
@@ -28,6 +29,7 @@ class InputInjectorX11 final : public InputInjector {
   // Relative motion with kMouseEventMove, then button 1 down or up with
   // kMouseEventLeftDown or kMouseEventLeftUp, as one Windows record would.
   void sendMouse(const MouseInput& input) override;
+  void flush() override;
 
  private:
   KeyCode keycodeOf(std::uint16_t virtualKey);

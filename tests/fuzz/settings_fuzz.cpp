@@ -1,0 +1,24 @@
+// Fuzzes the settings reader and writer: whatever a file holds, the text the
+// writer makes of it reads back to the same settings and writes the same text.
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include "locomotion/walk_state.h"
+#include "settings/settings_file.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  WalkState first;
+  loadSettingsFromText(first, std::string_view(reinterpret_cast<const char*>(data), size));
+  const std::string written = settingsFileText(first);
+  WalkState second;
+  loadSettingsFromText(second, written);
+  if (settingsFileText(second) != written) {
+    std::abort();
+  }
+  return 0;
+}
