@@ -20,19 +20,23 @@ void openPort(SensorLink& link, std::int32_t comID, SerialPort& port, Sleeper& s
   link.connected.store(1, std::memory_order_relaxed);
   port.configureLine();
 
-  link.readerThread = std::thread([&port, &link] { SerialReader(port, link).run(); });
-  link.readerThreadId = link.readerThread.get_id();
+  // Detached: it ends by itself once its line is gone, and a reader of a device still
+  // connected ends with the process.
+  std::thread reader([&port, &link] { SerialReader(port, link).run(); });
+  link.readerThread = reader.native_handle();
+  link.readerThreadId = reader.get_id();
+  reader.detach();
 
   sleeper.sleepMilliseconds(kFirstZeroDelayMs);
   link.captureZero();
 }
 
 void closeLostPort(SensorLink& link) {
-  if (link.lineLost.load(std::memory_order_relaxed) == 0) {
+  // The reader marked the line lost after its last read, and touches nothing after it.
+  if (link.lineLost.load(std::memory_order_acquire) == 0) {
     return;
   }
-  // The reader stopped reading before it marked the line lost; it only has to return.
-  link.readerThread.join();
+  link.readerThread = {};
   link.readerThreadId = {};
   link.portHandle->close();
   link.portHandle = nullptr;
@@ -45,5 +49,5 @@ void SerialReader::run() {
   while (port_.readByte(byte)) {
     parser_.feed(byte);
   }
-  link_.lineLost.store(1, std::memory_order_relaxed);
+  link_.lineLost.store(1, std::memory_order_release);
 }
