@@ -108,7 +108,7 @@ void measureReaderLoad(int number, int rate) {
   const ConnectedDevice connected = connect(number);
   constexpr auto kDuration = 5s;
   const auto period = std::chrono::nanoseconds(1s) / rate;
-  const auto cpuBefore = threadCpuTime(connected.link->readerThread.native_handle());
+  const auto cpuBefore = threadCpuTime(connected.link->readerThread);
   const auto start = Clock::now();
   int frames = 0;
   for (auto next = start; next - start < kDuration; next += period) {
@@ -120,7 +120,7 @@ void measureReaderLoad(int number, int rate) {
     std::this_thread::sleep_for(1ms);
   }
   const auto elapsed = Clock::now() - start;
-  const auto cpu = threadCpuTime(connected.link->readerThread.native_handle()) - cpuBefore;
+  const auto cpu = threadCpuTime(connected.link->readerThread) - cpuBefore;
   std::printf(
       "reader thread at %3d Hz (%zu-byte frames, %d frames): %.3f %% of one core, "
       "%.1f us per frame\n",

@@ -125,7 +125,7 @@ class Application {
   // The reader found the device gone: the port is let go at once, with everything the key
   // emulator held, and the panel says so.
   void letGoOfLostDevice() {
-    if (link_.lineLost.load(std::memory_order_relaxed) == 0) {
+    if (link_.lineLost.load(std::memory_order_acquire) == 0) {
       return;
     }
     closeLostPort(link_);

@@ -10,7 +10,7 @@ void SensorLink::reset() {
   }
   frameCounter.store(0.0f, std::memory_order_relaxed);
   zeroOffset.fill(0.0f);
-  readerThread = std::thread();
+  readerThread = {};
   readerThreadId = {};
 }
 

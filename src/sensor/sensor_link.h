@@ -18,8 +18,9 @@ struct SensorLink {
   // 1 while the serial port is open: from a successful openPort until
   // closeLostPort lets go of a lost line.
   std::atomic<std::uint8_t> connected{0};
-  // 1 once the reader found the line gone (device removed, read failed) and
-  // stopped; the main thread then closes the port. Written by the reader.
+  // 1 once the reader found the line gone (device removed, read failed); the
+  // reader touches nothing after setting it (release), so the main thread may
+  // then close the port (acquire). Written by the reader.
   std::atomic<std::uint8_t> lineLost{0};
   // Port number of the last open attempt; -1 before any.
   std::int32_t portNumber = -1;
@@ -32,14 +33,15 @@ struct SensorLink {
   std::atomic<float> frameCounter{0.0f};
   // Tare of each raw value, in device-field order. Main thread only.
   std::array<float, kFieldCount> zeroOffset{};
-  // The reader thread of the open port and its identifier. It runs until the
-  // line is gone and is joined by closeLostPort; both are main thread only.
-  std::thread readerThread;
+  // The reader thread of the open port, once started: its system handle and
+  // its identifier. It runs until its line is gone; both are written on the
+  // main thread only.
+  std::thread::native_handle_type readerThread{};
   std::thread::id readerThreadId{};
 
   SensorLink() { reset(); }
 
-  // Back to the state before any port was opened. No reader may run.
+  // Back to the state before any port was opened.
   void reset();
 
   // While connected, copies the raw values into the zero offsets.

@@ -23,20 +23,24 @@ void openPort(SensorLink& link, std::int32_t comID, SerialPort& port, Sleeper& s
   link.connected.store(1, std::memory_order_relaxed);
   port.configureLine();
 
-  link.readerThread = std::thread(
+  // Detached: it ends by itself once its line is gone, and a reader of a device still
+  // connected ends with the process.
+  std::thread reader(
       [&port, &link, &frameArrived] { SerialReader(port, link, frameArrived).run(); });
-  link.readerThreadId = link.readerThread.get_id();
+  link.readerThread = reader.native_handle();
+  link.readerThreadId = reader.get_id();
+  reader.detach();
 
   sleeper.sleepMilliseconds(kFirstZeroDelayMs);
   link.captureZero();
 }
 
 void closeLostPort(SensorLink& link) {
-  if (link.lineLost.load(std::memory_order_relaxed) == 0) {
+  // The reader marked the line lost after its last read, and touches neither after it.
+  if (link.lineLost.load(std::memory_order_acquire) == 0) {
     return;
   }
-  // The reader stopped reading before it marked the line lost; it only has to return.
-  link.readerThread.join();
+  link.readerThread = {};
   link.readerThreadId = {};
   link.portHandle->close();
   link.portHandle = nullptr;
@@ -55,6 +59,7 @@ void SerialReader::run() {
       frameArrived_.raise();
     }
   }
-  link_.lineLost.store(1, std::memory_order_relaxed);
+  link_.lineLost.store(1, std::memory_order_release);
+  // The wake signal is the platform's and outlives every reader.
   frameArrived_.raise();
 }

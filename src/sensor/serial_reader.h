@@ -24,14 +24,15 @@ inline constexpr int kFirstZeroDelayMs = 500;
 // line gone, so the main loop runs its pass at once.
 //
 // The reader runs until the line is gone; it then sets `link.lineLost` and
-// ends, and closeLostPort lets go of the port. `link`, `port` and
-// `frameArrived` must live until then. Blocks the caller for the wait.
+// ends by itself, and closeLostPort lets go of the port. `link`, `port` and
+// `frameArrived` must live until then (until the process ends while the
+// device stays connected). Blocks the caller for the wait.
 void openPort(SensorLink& link, std::int32_t comID, SerialPort& port, Sleeper& sleeper,
               WakeSignal& frameArrived);
 
-// When the reader found the line gone: waits for it to end, closes the port
-// and marks `link` not connected, so that openPort may connect again. The
-// values last received stay until then. Otherwise does nothing.
+// When the reader found the line gone: closes the port and marks `link` not
+// connected, so that openPort may connect again (the reader no longer uses
+// either). The values last received stay until then. Otherwise does nothing.
 void closeLostPort(SensorLink& link);
 
 // The reader thread's body: reads what the port holds in one go and hands it

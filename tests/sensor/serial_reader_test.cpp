@@ -373,7 +373,8 @@ TEST_F(OpenPort, ConnectionCyclesLeakNothing) {
     ASSERT_TRUE(eventually([&] { return link.lineLost.load() == 1; }));
     closeLostPort(link);
     ASSERT_EQ(link.connected.load(), 0);
-    ASSERT_EQ(threadsInProcess(), threadsBefore);
+    ASSERT_TRUE(eventually([&] { return threadsInProcess() == threadsBefore; }))
+        << "the reader ended";
   }
   EXPECT_EQ(openFileDescriptors(), descriptorsBefore);
 }
