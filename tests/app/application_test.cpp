@@ -222,7 +222,9 @@ TEST(Application, DisconnectedProgramSendsNothingInjectsNothingAndSavesThePanelC
     EXPECT_EQ(run.run(), 0);
     EXPECT_TRUE(run.fake.datagrams.sent().empty());
     EXPECT_TRUE(run.fake.input.takeEvents().empty());
-    EXPECT_TRUE(run.fake.display.timedWaits().empty()) << "no processing pass ran";
+    // Its waits are for messages and the next attempt to connect, never a pass period.
+    const auto& waits = run.fake.display.timedWaits();
+    EXPECT_EQ(std::count(waits.begin(), waits.end(), 1), 0) << "no processing pass ran";
 
     WalkState expected = defaultSettings();
     expected.comID = kDefaultPort + 1;

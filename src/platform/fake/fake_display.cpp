@@ -53,9 +53,6 @@ bool FakeDisplay::waitForEventsFor(int milliseconds) {
     waitForEvents();
     return true;
   }
-  if (clock_ != nullptr) {
-    clock_->advance(milliseconds);
-  }
   return false;
 }
 

@@ -7,7 +7,6 @@
 #include <memory>
 #include <vector>
 
-#include "platform/fake/fake_shell.h"
 #include "platform/fake/fake_surface.h"
 #include "platform/windowing/display_backend.h"
 
@@ -47,13 +46,10 @@ class FakeDisplay final : public DisplayBackend {
   void waitForEvents() override;
   // Records the limit, one entry per wait. A raised wake signal ends the wait at once (and is
   // taken back). Otherwise, unpaced, the scripted user acts before the time limit, as in
-  // waitForEvents (a test that wants time to pass says so, see FakeSleeper::advance); paced, the
-  // user acts on polls instead, so the wait lasts its whole limit on the clock given to
-  // moveClock.
+  // waitForEvents; paced, the user acts on polls instead and the wait returns at once. Time is
+  // not simulated: a test that wants time to pass says so (FakeSleeper::advance).
   bool waitForEventsFor(int milliseconds) override;
   WakeSignal& wakeSignal() override { return wake_; }
-  // The clock that timed waits move (the platform's sleeper).
-  void moveClock(FakeSleeper& clock) { clock_ = &clock; }
 
   // The time limits of every waitForEventsFor so far, in order.
   const std::vector<int>& timedWaits() const { return timedWaits_; }
@@ -81,6 +77,5 @@ class FakeDisplay final : public DisplayBackend {
   int pollPacing_ = 0;
   int pollsSinceAction_ = 0;
   std::vector<int> timedWaits_;
-  FakeSleeper* clock_ = nullptr;
   CountingWake wake_;
 };

@@ -10,9 +10,7 @@
 // Every platform service as a fake, on the in-memory window system over a
 // recording display: the whole application runs on it without a desktop.
 struct FakePlatform {
-  explicit FakePlatform(Size screen = {1920, 1080}) : display(screen) {
-    display.moveClock(sleeper);
-  }
+  explicit FakePlatform(Size screen = {1920, 1080}) : display(screen) {}
 
   FakeDisplay display;
   WindowSystemMemory windows{display};
