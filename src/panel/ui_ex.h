@@ -36,6 +36,9 @@ class UIEx : public UI_Window {
 
   // Reads kSettingsPath into the walking state and arms the save at destruction.
   void loadStartupSettings();
+  // Saves the settings to kSettingsPath now, once loadStartupSettings ran: for an end that
+  // may not leave time for the destruction.
+  void saveSettingsFile();
   // Creates the window of every widget inside the main window (all at (0, 0)
   // until the first size message places them), with their initial texts.
   void buildPanel();

@@ -1,8 +1,10 @@
 #include "settings/settings_file.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <ios>
@@ -171,6 +173,41 @@ std::filesystem::path pathFromUtf8(const std::string& path) {
   return std::filesystem::path(std::u8string(path.begin(), path.end()));
 }
 
+constexpr std::filesystem::perms kAnyWrite = std::filesystem::perms::owner_write |
+                                             std::filesystem::perms::group_write |
+                                             std::filesystem::perms::others_write;
+// More links in a chain than this are a loop.
+constexpr int kMostLinksFollowed = 40;
+
+// The file a save lands in: `path` itself, or the end of its chain of symbolic links, so a
+// settings file kept as a link is updated where it lives and stays a link. The end need not
+// exist yet.
+std::filesystem::path fileBehindLinks(std::filesystem::path path, std::error_code& error) {
+  namespace fs = std::filesystem;
+  for (int followed = 0; followed < kMostLinksFollowed; ++followed) {
+    const fs::file_status status = fs::symlink_status(path, error);
+    if (status.type() == fs::file_type::not_found) {
+      error.clear();
+      return path;
+    }
+    if (error || !fs::is_symlink(status)) {
+      return path;
+    }
+    const fs::path next = fs::read_symlink(path, error);
+    if (error) {
+      return path;
+    }
+    path = next.is_absolute() ? next : path.parent_path() / next;
+  }
+  error = std::make_error_code(std::errc::too_many_symbolic_link_levels);
+  return path;
+}
+
+// A save that failed leaves the previous file as it was; the user learns why in one line.
+void reportSaveFailure(const std::string& path, const std::string& reason) {
+  std::fprintf(stderr, "settings: cannot save %s: %s\n", path.c_str(), reason.c_str());
+}
+
 }  // namespace
 
 void loadSettingsFromText(WalkState& state, std::string_view iniText) {
@@ -207,26 +244,53 @@ std::string settingsFileText(const WalkState& state) {
 }
 
 void saveSettings(const WalkState& state, const std::string& path) {
-  const std::filesystem::path target = pathFromUtf8(path);
-  // Beside the target, so the rename stays within one folder and one volume.
-  std::filesystem::path temporary = target;
-  temporary += ".tmp";
-
-  const std::string text = settingsFileText(state);
-  std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
-  if (!file) {
+  namespace fs = std::filesystem;
+  std::error_code error;
+  const fs::path target = fileBehindLinks(pathFromUtf8(path), error);
+  if (error) {
+    reportSaveFailure(path, error.message());
     return;
   }
+  const fs::file_status existing = fs::status(target, error);
+  const bool replacing = fs::exists(existing);
+  if (replacing && (existing.permissions() & kAnyWrite) == fs::perms::none) {
+    reportSaveFailure(path, "the file is read-only");
+    return;
+  }
+  // Beside the target, so the rename stays within one folder and one volume. A leftover of a
+  // save that never finished, or a link planted under the name, is removed, never written to.
+  fs::path temporary = target;
+  temporary += ".tmp";
+  fs::remove(temporary, error);
+  if (error) {
+    reportSaveFailure(path, error.message());
+    return;
+  }
+  // Created only when no file of that name exists (O_EXCL where the system has it), so the
+  // text never goes through a link that appeared in between.
+  std::ofstream file(temporary, std::ios::binary | std::ios::out | std::ios::__noreplace);
+  if (!file) {
+    reportSaveFailure(path, std::generic_category().message(errno));
+    return;
+  }
+  const std::string text = settingsFileText(state);
   file.write(text.data(), static_cast<std::streamsize>(text.size()));
   file.flush();
   file.close();
-  std::error_code error;
   if (!file) {
-    std::filesystem::remove(temporary, error);
+    fs::remove(temporary, error);
+    reportSaveFailure(path, "the text could not be written completely");
     return;
   }
-  std::filesystem::rename(temporary, target, error);
+  if (replacing) {
+    fs::permissions(temporary, existing.permissions(), error);
+  }
+  if (!error) {
+    fs::rename(temporary, target, error);
+  }
   if (error) {
-    std::filesystem::remove(temporary, error);
+    std::error_code ignored;
+    fs::remove(temporary, ignored);
+    reportSaveFailure(path, error.message());
   }
 }

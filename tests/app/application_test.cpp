@@ -132,13 +132,15 @@ TEST(Application, StartsUpInOrderWithTheWindowCentredAndEndsFromTheTrayMenu) {
       const std::vector<std::string> expected = {
           "guard acquire: no window",  // before any window exists
           "tray add 0 KorvaneVeltrad: hidden",
-          "serial open 3: hidden",  // after the settings (comID) were read
+          "session listen: hidden",  // requests to end need the window's exit command
+          "serial open 3: hidden",   // after the settings (comID) were read
           "datagrams open: hidden",
           "scan code 87: shown",  // the key emulator is prepared after the window is shown
           "scan code 83: shown",
           "scan code 65: shown",
           "scan code 68: shown",
           "tray remove 0: shown",  // the icon goes before the window
+          "session stop: no window",
           "datagrams close: no window",
           "guard release: no window",
       };

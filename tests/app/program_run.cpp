@@ -110,6 +110,7 @@ class ProgramRun::Probes {
       run_.record("tray remove " + std::to_string(iconId));
       run_.fake.tray.remove(window, iconId);
     }
+    bool isShown() const override { return run_.fake.tray.isShown(); }
 
    private:
     ProgramRun& run_;
@@ -161,14 +162,32 @@ class ProgramRun::Probes {
     ProgramRun& run_;
   };
 
+  class Session final : public SessionEvents {
+   public:
+    explicit Session(ProgramRun& run) : run_(run) {}
+    void listen(SessionListener* listener) override {
+      run_.record(listener != nullptr ? "session listen" : "session stop");
+      run_.fake.session.listen(listener);
+    }
+
+   private:
+    ProgramRun& run_;
+  };
+
   explicit Probes(ProgramRun& run)
-      : guard(run), tray(run), port(run, run.serialPort_), datagrams(run), input(run) {}
+      : guard(run),
+        tray(run),
+        port(run, run.serialPort_),
+        datagrams(run),
+        input(run),
+        session(run) {}
 
   Guard guard;
   Tray tray;
   Port port;
   Datagrams datagrams;
   Input input;
+  Session session;
 };
 
 ProgramRun::ProgramRun(Size screen)
@@ -186,7 +205,7 @@ ProgramRun::~ProgramRun() = default;
 int ProgramRun::run() {
   Platform platform{fake.windows,     probes_->tray, fake.menu,          fake.messageBox,
                     fake.fileDialogs, probes_->port, probes_->datagrams, probes_->input,
-                    probes_->guard,   sleeper_};
+                    probes_->guard,   sleeper_,      probes_->session};
   return runApplication(platform);
 }
 

@@ -4,6 +4,8 @@
 #include <poll.h>
 
 #include <cerrno>
+#include <utility>
+#include <vector>
 
 #include "platform/x11/x11_report.h"
 #include "platform/x11/x11_surface.h"
@@ -103,10 +105,13 @@ void DisplayX11::runModal(EventTargetX11& target, const std::function<bool()>& f
 
 bool DisplayX11::waitForEventsFor(int milliseconds) {
   if (XEventsQueued(display_, QueuedAfterFlush) == 0) {
-    pollfd connection{ConnectionNumber(display_), POLLIN, 0};
+    std::vector<pollfd> sources{{ConnectionNumber(display_), POLLIN, 0}};
+    for (const auto& [descriptor, action] : descriptors_) {
+      sources.push_back({descriptor, POLLIN, 0});
+    }
     int ready = 0;
     do {
-      ready = ::poll(&connection, 1, milliseconds);
+      ready = ::poll(sources.data(), sources.size(), milliseconds);
     } while (ready < 0 && errno == EINTR);
     if (ready <= 0) {
       return false;
@@ -116,20 +121,41 @@ bool DisplayX11::waitForEventsFor(int milliseconds) {
   return true;
 }
 
-void DisplayX11::setUndockedTrayIcon(WindowHandle owner, std::optional<int> iconId) {
-  if (iconId) {
-    undockedTrayIcons_[owner] = *iconId;
-  } else {
-    undockedTrayIcons_.erase(owner);
-  }
+void DisplayX11::pollEventsWithoutInput() {
+  const bool outer = inputBlocked_;
+  inputBlocked_ = true;
+  pollEvents();
+  inputBlocked_ = outer;
 }
 
-std::optional<int> DisplayX11::undockedTrayIcon(WindowHandle owner) const {
-  const auto found = undockedTrayIcons_.find(owner);
-  if (found == undockedTrayIcons_.end()) {
-    return std::nullopt;
+void DisplayX11::watchDescriptor(int descriptor, std::function<void()> onReadable) {
+  descriptors_[descriptor] = std::move(onReadable);
+}
+
+void DisplayX11::unwatchDescriptor(int descriptor) {
+  descriptors_.erase(descriptor);
+}
+
+// Runs the action of every watched descriptor that can be read within `milliseconds`.
+void DisplayX11::serveDescriptors(int milliseconds) {
+  if (descriptors_.empty()) {
+    return;
   }
-  return found->second;
+  std::vector<pollfd> sources;
+  for (const auto& [descriptor, action] : descriptors_) {
+    sources.push_back({descriptor, POLLIN, 0});
+  }
+  if (::poll(sources.data(), sources.size(), milliseconds) <= 0) {
+    return;
+  }
+  for (const pollfd& source : sources) {
+    // An action may stop the watch of another descriptor.
+    const auto found = descriptors_.find(source.fd);
+    if (source.revents != 0 && found != descriptors_.end()) {
+      const std::function<void()> action = found->second;
+      action();
+    }
+  }
 }
 
 Size DisplayX11::screenSize() {
@@ -162,6 +188,7 @@ void DisplayX11::pollEvents() {
     XNextEvent(display_, &event);
     dispatch(event);
   }
+  serveDescriptors(0);
 }
 
 void DisplayX11::waitForEvents() {
@@ -174,7 +201,8 @@ void DisplayX11::dispatch(const XEvent& event) {
     return;
   }
   EventTargetX11* target = found->second;
-  if (modal_ != nullptr && target != modal_ && isUserInput(event, atom("WM_PROTOCOLS"))) {
+  if ((inputBlocked_ || (modal_ != nullptr && target != modal_)) &&
+      isUserInput(event, atom("WM_PROTOCOLS"))) {
     return;
   }
   target->handleEvent(event);
