@@ -1,7 +1,6 @@
 #include "settings/settings_file.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <charconv>
 #include <cstdint>
 #include <cstdio>
@@ -203,6 +202,27 @@ std::filesystem::path fileBehindLinks(std::filesystem::path path, std::error_cod
   return path;
 }
 
+// Makes `folder` anew, empty and writable by this user alone; false with `error` set when it
+// cannot.
+bool makePrivateFolder(const std::filesystem::path& folder, std::error_code& error) {
+  namespace fs = std::filesystem;
+  fs::remove_all(folder, error);
+  if (error) {
+    return false;
+  }
+  if (!fs::create_directory(folder, error)) {
+    if (!error) {
+      error = std::make_error_code(std::errc::file_exists);
+    }
+    return false;
+  }
+  fs::permissions(folder, fs::perms::owner_all, error);
+  if (!error && !fs::is_empty(folder, error) && !error) {
+    error = std::make_error_code(std::errc::file_exists);
+  }
+  return !error;
+}
+
 // A save that failed leaves the previous file as it was; the user learns why in one line.
 void reportSaveFailure(const std::string& path, const std::string& reason) {
   std::fprintf(stderr, "settings: cannot save %s: %s\n", path.c_str(), reason.c_str());
@@ -257,20 +277,24 @@ void saveSettings(const WalkState& state, const std::string& path) {
     reportSaveFailure(path, "the file is read-only");
     return;
   }
-  // Beside the target, so the rename stays within one folder and one volume. A leftover of a
-  // save that never finished, or a link planted under the name, is removed, never written to.
-  fs::path temporary = target;
-  temporary += ".tmp";
-  fs::remove(temporary, error);
-  if (error) {
+  // The text is written in a folder of our own beside the target, so the rename stays on one
+  // volume. Making a folder is exclusive everywhere and follows no link; once only we may write
+  // in it and it is empty, nothing can be planted in it. A leftover of a save that never
+  // finished, or whatever else is under its name, is removed first (a link itself, not what it
+  // names).
+  fs::path workFolder = target;
+  workFolder += ".tmp";
+  if (!makePrivateFolder(workFolder, error)) {
+    std::error_code ignored;
+    fs::remove_all(workFolder, ignored);
     reportSaveFailure(path, error.message());
     return;
   }
-  // Created only when no file of that name exists (O_EXCL where the system has it), so the
-  // text never goes through a link that appeared in between.
-  std::ofstream file(temporary, std::ios::binary | std::ios::out | std::ios::__noreplace);
+  const fs::path temporary = workFolder / target.filename();
+  std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
   if (!file) {
-    reportSaveFailure(path, std::generic_category().message(errno));
+    fs::remove_all(workFolder, error);
+    reportSaveFailure(path, "cannot create the file");
     return;
   }
   const std::string text = settingsFileText(state);
@@ -278,7 +302,7 @@ void saveSettings(const WalkState& state, const std::string& path) {
   file.flush();
   file.close();
   if (!file) {
-    fs::remove(temporary, error);
+    fs::remove_all(workFolder, error);
     reportSaveFailure(path, "the text could not be written completely");
     return;
   }
@@ -288,9 +312,9 @@ void saveSettings(const WalkState& state, const std::string& path) {
   if (!error) {
     fs::rename(temporary, target, error);
   }
+  std::error_code ignored;
+  fs::remove_all(workFolder, ignored);
   if (error) {
-    std::error_code ignored;
-    fs::remove(temporary, ignored);
     reportSaveFailure(path, error.message());
   }
 }
