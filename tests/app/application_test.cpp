@@ -35,29 +35,9 @@ constexpr Point kThresholdFLUpButton{180 + 5, 230 + 5};
 constexpr Point kWalkFThresholdUpButton{207 + 5, 270 + 5};
 constexpr Point kWalkSpeedFBUpButton{184 + 5, 290 + 5};
 
-std::string fileText(const std::filesystem::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-}
-
-// The settings a missing settings file gives.
-WalkState defaultSettings() {
-  WalkState state;
-  loadSettingsFromText(state, "");
-  return state;
-}
-
 // A float setting after n steps of the panel: widened, stepped in double, narrowed.
 float stepped(float value, double step) {
   return static_cast<float>(static_cast<double>(value) + step);
-}
-
-// Ends the program the way a user does: the tray icon's menu, item "終了".
-void scriptExitFromTray(ProgramRun& run) {
-  run.script([&run] {
-    run.fake.menu.scriptChoice(kCommandExit);
-    run.rightClickTray();
-  });
 }
 
 // Feeds device frames one at a time; each is read and stored before the program goes on, so each

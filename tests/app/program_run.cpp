@@ -8,10 +8,14 @@
 
 #include <chrono>
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <thread>
 
 #include "app/application.h"
 #include "platform/window_messages.h"
+#include "resources/resources.h"
+#include "settings/settings_file.h"
 
 namespace {
 
@@ -250,4 +254,22 @@ void ProgramRun::leftClickTray() {
 
 void ProgramRun::record(std::string_view call) {
   log_.push_back(std::string(call) + ": " + windowState());
+}
+
+void scriptExitFromTray(ProgramRun& run) {
+  run.script([&run] {
+    run.fake.menu.scriptChoice(kCommandExit);
+    run.rightClickTray();
+  });
+}
+
+std::string fileText(const std::filesystem::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+WalkState defaultSettings() {
+  WalkState state;
+  loadSettingsFromText(state, "");
+  return state;
 }

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "locomotion/walk_state.h"
 #include "platform/fake/fake_platform.h"
 
 // Whole runs of the program on the fake platform, for the tests.
@@ -82,3 +83,12 @@ class ProgramRun {
 
 // Waits, polling with a generous deadline, until `condition` holds; false when it never did.
 bool waitUntil(const std::function<bool()>& condition);
+
+// Ends the program the way a user does: the tray icon's menu, item "終了".
+void scriptExitFromTray(ProgramRun& run);
+
+// The whole content of a file; empty when it cannot be read.
+std::string fileText(const std::filesystem::path& path);
+
+// The settings a missing settings file gives.
+WalkState defaultSettings();

@@ -21,29 +21,11 @@ constexpr char kSettingsFile[] = "./veltrad.ini";
 constexpr Point kThresholdFLUpButton{180 + 5, 230 + 5};
 constexpr Point kLoadSettingsButton{80 + 5, 410 + 5};
 
-std::string fileText(const std::filesystem::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-}
-
-WalkState defaultSettings() {
-  WalkState state;
-  loadSettingsFromText(state, "");
-  return state;
-}
-
 // The settings file after one press of the thresholdFL up button.
 std::string changedSettingsText() {
   WalkState changed = defaultSettings();
   changed.thresholdFL = static_cast<float>(static_cast<double>(changed.thresholdFL) + 1.0);
   return settingsFileText(changed);
-}
-
-void scriptExitFromTray(ProgramRun& run) {
-  run.script([&run] {
-    run.fake.menu.scriptChoice(kCommandExit);
-    run.rightClickTray();
-  });
 }
 
 struct WayOut {
@@ -53,7 +35,7 @@ struct WayOut {
 };
 
 const WayOut kWaysOut[] = {
-    {"the tray menu's exit", scriptExitFromTray},
+    {"the tray menu's exit", [](ProgramRun& run) { scriptExitFromTray(run); }},
     {"a termination signal",
      [](ProgramRun& run) { run.script([&run] { run.fake.session.listener()->endRequested(); }); }},
     {"the close box where no tray runs",

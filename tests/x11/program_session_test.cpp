@@ -147,17 +147,6 @@ class ProgramSession : public ::testing::Test {
     return found;
   }
 
-  void requestClose(Window window) {
-    XEvent close{};
-    close.xclient.type = ClientMessage;
-    close.xclient.window = window;
-    close.xclient.message_type = XInternAtom(probe, "WM_PROTOCOLS", False);
-    close.xclient.format = 32;
-    close.xclient.data.l[0] = static_cast<long>(XInternAtom(probe, "WM_DELETE_WINDOW", False));
-    XSendEvent(probe, window, False, NoEventMask, &close);
-    XFlush(probe);
-  }
-
   fs::path folder;
   std::unique_ptr<XvfbServer> server;
   Display* probe = nullptr;
@@ -182,7 +171,7 @@ TEST_F(ProgramSession, WithoutATrayTheCloseBoxEndsItAndSaves) {
   auto program = start();
   const Window window = viewable("Veltrad");
   ASSERT_NE(window, 0u);
-  requestClose(window);
+  sendCloseRequest(probe, window);
   EXPECT_EQ(program->exitCode(), 0);
   EXPECT_EQ(fileText(folder / "veltrad.ini"), savedUserSettings());
 }
@@ -228,7 +217,7 @@ TEST_F(ProgramSession, ASecondStartBringsBackTheHiddenWindowOfTheFirst) {
                }) != 0;
       },
       std::chrono::seconds(30)));
-  requestClose(window);
+  sendCloseRequest(probe, window);
   ASSERT_TRUE(waitUntil([&] { return !isViewable(probe, window); }, std::chrono::seconds(30)));
 
   auto second = start();

@@ -219,15 +219,7 @@ TEST_F(InputX11Test, CloseBoxAndWindowManagerStatesBecomeMessages) {
   const Window shown = shownWindow("Veltrad");
   ASSERT_NE(shown, 0u);
 
-  XEvent close{};
-  close.xclient.type = ClientMessage;
-  close.xclient.window = shown;
-  close.xclient.message_type = XInternAtom(probe, "WM_PROTOCOLS", False);
-  close.xclient.format = 32;
-  close.xclient.data.l[0] = static_cast<long>(XInternAtom(probe, "WM_DELETE_WINDOW", False));
-  close.xclient.data.l[1] = CurrentTime;
-  XSendEvent(probe, shown, False, NoEventMask, &close);
-  XFlush(probe);
+  sendCloseRequest(probe, shown);
   ASSERT_TRUE(pumpUntil([&] { return !seen(top, kMessageClose).empty(); }));
 
   // What a window manager writes when the user minimises and restores the window.
@@ -260,13 +252,7 @@ TEST_F(InputX11Test, WhileAnotherToolkitsDialogRunsTheWindowRepaintsButTakesNoIn
   XTestFakeMotionEvent(probe, 0, 763, 348, 0);
   XTestFakeButtonEvent(probe, 1, True, 0);
   XTestFakeButtonEvent(probe, 1, False, 0);
-  XEvent close{};
-  close.xclient.type = ClientMessage;
-  close.xclient.window = shown;
-  close.xclient.message_type = XInternAtom(probe, "WM_PROTOCOLS", False);
-  close.xclient.format = 32;
-  close.xclient.data.l[0] = static_cast<long>(XInternAtom(probe, "WM_DELETE_WINDOW", False));
-  XSendEvent(probe, shown, False, NoEventMask, &close);
+  sendCloseRequest(probe, shown);
   XClearArea(probe, shown, 0, 0, 0, 0, True);
   XSync(probe, False);
   ASSERT_TRUE(waitUntil([&] {
