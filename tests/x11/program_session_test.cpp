@@ -71,6 +71,10 @@ class Program {
       const int err = ::open(stderrFile.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
       ::dup2(err, STDERR_FILENO);
       ::setenv("DISPLAY", display.c_str(), 1);
+      // The program leaves its platform services to the end of the process on purpose.
+      const char* asan = std::getenv("ASAN_OPTIONS");
+      ::setenv("ASAN_OPTIONS",
+               (std::string(asan != nullptr ? asan : "") + ":detect_leaks=0").c_str(), 1);
       ::execl(VELTRAD_PATH, VELTRAD_PATH, static_cast<char*>(nullptr));
       ::_exit(127);
     }
