@@ -96,11 +96,12 @@ class Application final : public SessionListener {
   }
 
   void shutDown() {
-    platform_.session.listen(nullptr);
     telemetry_.close();
-    platform_.instanceGuard.release();
     // No key or mouse button may stay down in the target program once we are gone.
     keys_.releaseAll();
+    // Still listening while keys are released: a display lost meanwhile saves the settings.
+    platform_.session.listen(nullptr);
+    platform_.instanceGuard.release();
   }
 
  private:

@@ -120,8 +120,8 @@ TEST(Application, StartsUpInOrderWithTheWindowCentredAndEndsFromTheTrayMenu) {
           "scan code 65: shown",
           "scan code 68: shown",
           "tray remove 0: shown",  // the icon goes before the window
-          "session stop: no window",
           "datagrams close: no window",
+          "session stop: no window",  // after the keys were released on the display
           "guard release: no window",
       };
       EXPECT_EQ(run.log(), expected);
