@@ -43,7 +43,7 @@ Point centredPosition(Size screen) {
 
 // One run of the program. Of the objects it owns the panel comes first, so it is built before
 // anything else and destroyed last; its destruction saves the settings.
-class Application {
+class Application final : public SessionListener {
  public:
   Application(Platform& platform, SensorLink& link, WalkState& state)
       : platform_(platform),
@@ -67,6 +67,8 @@ class Application {
     // command handler ignores.
     panel_.id = 0;
     platform_.tray.add(panel_.handle, kTrayIconId, kIconResource, kProductName);
+    // From here on a request to end goes through the exit command, which needs the window.
+    platform_.session.listen(this);
     panel_.loadStartupSettings();
     openPort(link_, state_.comID, platform_.serialPort, platform_.sleeper,
              platform_.windows.wakeSignal());
@@ -107,12 +109,28 @@ class Application {
 
   void shutDown() {
     telemetry_.close();
-    platform_.instanceGuard.release();
     // No key or mouse button may stay down in the target program once we are gone.
     keys_.releaseAll();
+    // Still listening while keys are released: a display lost meanwhile saves the settings.
+    platform_.session.listen(nullptr);
+    platform_.instanceGuard.release();
   }
 
  private:
+  void endRequested() override {
+    platform_.windows.postMessage(panel_.handle, kMessageCommand, kCommandExit, 0);
+  }
+
+  void sessionEnding() override {
+    keys_.releaseAll();
+    panel_.saveSettingsFile();
+  }
+
+  // Nothing can be released on a display that is gone; the settings at least survive.
+  void displayLost() override { panel_.saveSettingsFile(); }
+
+  void showRequested() override { panel_.onCommand(kCommandShow, 0); }
+
   // Works on whatever the link holds now; the update itself tells a new device frame from a
   // repeated one.
   void processSample() {

@@ -22,8 +22,13 @@ void UIEx::onTrayNotify(WParam wParam, LParam lParam) {
   }
 }
 
-// Closing only hides the window; the program goes on in the tray.
+// Closing only hides the window; the program goes on in the tray. Where no tray shows the icon
+// a hidden window could never come back, so closing ends the program as the menu's exit does.
 void UIEx::onClose() {
+  if (!platform_.tray.isShown()) {
+    onCommand(kCommandExit, 0);
+    return;
+  }
   platform_.windows.showWindow(handle, kShowHide);
   shown = false;
 }

@@ -9,6 +9,10 @@ UIEx::UIEx(Platform& platform, SensorLink& link, WalkState& state)
 }
 
 UIEx::~UIEx() {
+  saveSettingsFile();
+}
+
+void UIEx::saveSettingsFile() {
   if (saveAtExit_) {
     saveSettings(state_, kSettingsPath);
   }

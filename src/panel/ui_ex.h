@@ -21,8 +21,9 @@ struct SensorLink;
 // The main window and its control panel: every button and value display,
 // the live display of the walking state, the commands of the buttons and the
 // tray menu, and the window's own frame behaviour (hide to the tray on close,
-// Enter re-zeroes the sensors). Widget positions are client coordinates of
-// the main window, in pixels; the table of every widget is panel_layout.h.
+// or end where no tray shows the icon; Enter re-zeroes the sensors). Widget
+// positions are client coordinates of the main window, in pixels; the table
+// of every widget is panel_layout.h.
 class UIEx : public UI_Window {
  public:
   static constexpr const char* kSettingsPath = "./veltrad.ini";
@@ -39,6 +40,9 @@ class UIEx : public UI_Window {
 
   // Reads kSettingsPath into the walking state and arms the save at destruction.
   void loadStartupSettings();
+  // Saves the settings to kSettingsPath now, once loadStartupSettings ran: for an end that
+  // may not leave time for the destruction.
+  void saveSettingsFile();
   // Creates the window of every widget inside the main window (all at (0, 0)
   // until the first size message places them), with their initial texts.
   void buildPanel();

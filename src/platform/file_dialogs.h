@@ -22,7 +22,8 @@ class FileDialogs {
  public:
   virtual ~FileDialogs() = default;
 
-  // The folder must exist; the file need not.
+  // Only an existing file can be confirmed: a mistyped name must not load
+  // nothing over the user's settings.
   virtual std::optional<std::string> chooseFileToOpen(const FileDialogRequest& request) = 0;
   // Asks before an existing file is replaced; appends the default extension to
   // a name typed without one.

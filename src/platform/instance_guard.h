@@ -5,9 +5,10 @@ class InstanceGuard {
  public:
   virtual ~InstanceGuard() = default;
 
-  // Takes the guard. False when another running process holds it. When the
-  // guard cannot be set up at all the backend reports it and returns true, so
-  // the program still starts.
+  // Takes the guard. False when another running process holds it; that process
+  // is then asked to show its window (it hears it as SessionListener::
+  // showRequested). When the guard cannot be set up at all the backend reports
+  // it and returns true, so the program still starts.
   virtual bool acquire() = 0;
 
   // Lets the guard go. It is also let go when the process ends in any way.

@@ -7,6 +7,7 @@
 #include "platform/message_box.h"
 #include "platform/popup_menu.h"
 #include "platform/serial_port.h"
+#include "platform/session_events.h"
 #include "platform/sleeper.h"
 #include "platform/tray_icon.h"
 #include "platform/window_system.h"
@@ -27,4 +28,5 @@ struct Platform {
   InputInjector& input;
   InstanceGuard& instanceGuard;
   Sleeper& sleeper;
+  SessionEvents& session;
 };

@@ -15,4 +15,6 @@ class TrayIcon {
   virtual void add(WindowHandle window, int iconId, int iconResource, std::string_view tip) = 0;
   // Takes the icon away again.
   virtual void remove(WindowHandle window, int iconId) = 0;
+  // Whether a tray shows the icon now. Without one, a hidden window could not be brought back.
+  virtual bool isShown() const = 0;
 };

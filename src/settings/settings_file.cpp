@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <ios>
@@ -171,6 +172,62 @@ std::filesystem::path pathFromUtf8(const std::string& path) {
   return std::filesystem::path(std::u8string(path.begin(), path.end()));
 }
 
+constexpr std::filesystem::perms kAnyWrite = std::filesystem::perms::owner_write |
+                                             std::filesystem::perms::group_write |
+                                             std::filesystem::perms::others_write;
+// More links in a chain than this are a loop.
+constexpr int kMostLinksFollowed = 40;
+
+// The file a save lands in: `path` itself, or the end of its chain of symbolic links, so a
+// settings file kept as a link is updated where it lives and stays a link. The end need not
+// exist yet.
+std::filesystem::path fileBehindLinks(std::filesystem::path path, std::error_code& error) {
+  namespace fs = std::filesystem;
+  for (int followed = 0; followed < kMostLinksFollowed; ++followed) {
+    const fs::file_status status = fs::symlink_status(path, error);
+    if (status.type() == fs::file_type::not_found) {
+      error.clear();
+      return path;
+    }
+    if (error || !fs::is_symlink(status)) {
+      return path;
+    }
+    const fs::path next = fs::read_symlink(path, error);
+    if (error) {
+      return path;
+    }
+    path = next.is_absolute() ? next : path.parent_path() / next;
+  }
+  error = std::make_error_code(std::errc::too_many_symbolic_link_levels);
+  return path;
+}
+
+// Makes `folder` anew, empty and writable by this user alone; false with `error` set when it
+// cannot.
+bool makePrivateFolder(const std::filesystem::path& folder, std::error_code& error) {
+  namespace fs = std::filesystem;
+  fs::remove_all(folder, error);
+  if (error) {
+    return false;
+  }
+  if (!fs::create_directory(folder, error)) {
+    if (!error) {
+      error = std::make_error_code(std::errc::file_exists);
+    }
+    return false;
+  }
+  fs::permissions(folder, fs::perms::owner_all, error);
+  if (!error && !fs::is_empty(folder, error) && !error) {
+    error = std::make_error_code(std::errc::file_exists);
+  }
+  return !error;
+}
+
+// A save that failed leaves the previous file as it was; the user learns why in one line.
+void reportSaveFailure(const std::string& path, const std::string& reason) {
+  std::fprintf(stderr, "settings: cannot save %s: %s\n", path.c_str(), reason.c_str());
+}
+
 }  // namespace
 
 void loadSettingsFromText(WalkState& state, std::string_view iniText) {
@@ -207,26 +264,57 @@ std::string settingsFileText(const WalkState& state) {
 }
 
 void saveSettings(const WalkState& state, const std::string& path) {
-  const std::filesystem::path target = pathFromUtf8(path);
-  // Beside the target, so the rename stays within one folder and one volume.
-  std::filesystem::path temporary = target;
-  temporary += ".tmp";
-
-  const std::string text = settingsFileText(state);
-  std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
-  if (!file) {
+  namespace fs = std::filesystem;
+  std::error_code error;
+  const fs::path target = fileBehindLinks(pathFromUtf8(path), error);
+  if (error) {
+    reportSaveFailure(path, error.message());
     return;
   }
+  const fs::file_status existing = fs::status(target, error);
+  const bool replacing = fs::exists(existing);
+  if (replacing && (existing.permissions() & kAnyWrite) == fs::perms::none) {
+    reportSaveFailure(path, "the file is read-only");
+    return;
+  }
+  // The text is written in a folder of our own beside the target, so the rename stays on one
+  // volume. Making a folder is exclusive everywhere and follows no link; once only we may write
+  // in it and it is empty, nothing can be planted in it. A leftover of a save that never
+  // finished, or whatever else is under its name, is removed first (a link itself, not what it
+  // names).
+  fs::path workFolder = target;
+  workFolder += ".tmp";
+  if (!makePrivateFolder(workFolder, error)) {
+    std::error_code ignored;
+    fs::remove_all(workFolder, ignored);
+    reportSaveFailure(path, error.message());
+    return;
+  }
+  const fs::path temporary = workFolder / target.filename();
+  std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
+  if (!file) {
+    fs::remove_all(workFolder, error);
+    reportSaveFailure(path, "cannot create the file");
+    return;
+  }
+  const std::string text = settingsFileText(state);
   file.write(text.data(), static_cast<std::streamsize>(text.size()));
   file.flush();
   file.close();
-  std::error_code error;
   if (!file) {
-    std::filesystem::remove(temporary, error);
+    fs::remove_all(workFolder, error);
+    reportSaveFailure(path, "the text could not be written completely");
     return;
   }
-  std::filesystem::rename(temporary, target, error);
+  if (replacing) {
+    fs::permissions(temporary, existing.permissions(), error);
+  }
+  if (!error) {
+    fs::rename(temporary, target, error);
+  }
+  std::error_code ignored;
+  fs::remove_all(workFolder, ignored);
   if (error) {
-    std::filesystem::remove(temporary, error);
+    reportSaveFailure(path, error.message());
   }
 }

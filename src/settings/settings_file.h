@@ -24,6 +24,8 @@ std::string settingsFileText(const WalkState& state);
 
 // Writes settingsFileText(state) to `path`. The text goes to a temporary file
 // beside the target first and is renamed over it only when every byte was
-// written, so the old file survives a crash or a full disk; when the file
-// cannot be created nothing is written.
+// written, so the old file survives a crash or a full disk. A path that is a
+// symbolic link is written through to the file it names; a replaced file
+// keeps its permissions, and a read-only one is left alone. A save that fails
+// changes no file and says why in one line on stderr.
 void saveSettings(const WalkState& state, const std::string& path);

@@ -1,8 +1,10 @@
 #include "settings/settings_file_dialog.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <optional>
 #include <string_view>
+#include <system_error>
 
 #include "platform/file_dialogs.h"
 
@@ -29,6 +31,11 @@ std::size_t extensionPosition(std::string_view path) {
   return dot != std::string_view::npos && dot >= nameStart ? dot : path.size();
 }
 
+bool isExistingFile(const std::string& path) {
+  std::error_code error;
+  return std::filesystem::is_regular_file(std::u8string(path.begin(), path.end()), error);
+}
+
 }  // namespace
 
 bool SettingsFileDialog::chooseSettingsFileToLoad(WindowHandle owner) {
@@ -38,7 +45,10 @@ bool SettingsFileDialog::chooseSettingsFileToLoad(WindowHandle owner) {
     return false;
   }
   keep(*chosen);
-  return equalIgnoringAsciiCase(std::string_view(path).substr(extension), kSettingsExtension);
+  // Loading a name that names no file would reset every setting, calibration included, to its
+  // default, so such a name is refused like a wrong extension.
+  return equalIgnoringAsciiCase(std::string_view(path).substr(extension), kSettingsExtension) &&
+         isExistingFile(path);
 }
 
 bool SettingsFileDialog::chooseSettingsFileToSave(WindowHandle owner) {

@@ -20,9 +20,10 @@ class SettingsFileDialog {
 
   explicit SettingsFileDialog(FileDialogs& dialogs) : dialogs_(dialogs) {}
 
-  // Open dialog, modal for `owner`. True only when a name was confirmed and
-  // its extension is ".ini" in any letter case; a confirmed name with another
-  // extension (or none) is still kept in `path`, but the answer is false.
+  // Open dialog, modal for `owner`. True only when a name was confirmed, its
+  // extension is ".ini" in any letter case and it names an existing file; a
+  // confirmed name refused for either reason is still kept in `path`, but the
+  // answer is false.
   bool chooseSettingsFileToLoad(WindowHandle owner);
   // Save dialog, modal for `owner`; a name typed without extension gets
   // ".ini". True whenever a name was confirmed.

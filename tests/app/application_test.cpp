@@ -36,29 +36,9 @@ constexpr Point kThresholdFLUpButton{180 + 5, 230 + 5};
 constexpr Point kWalkFThresholdUpButton{207 + 5, 270 + 5};
 constexpr Point kWalkSpeedFBUpButton{184 + 5, 290 + 5};
 
-std::string fileText(const std::filesystem::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-}
-
-// The settings a missing settings file gives.
-WalkState defaultSettings() {
-  WalkState state;
-  loadSettingsFromText(state, "");
-  return state;
-}
-
 // A float setting after n steps of the panel: widened, stepped in double, narrowed.
 float stepped(float value, double step) {
   return static_cast<float>(static_cast<double>(value) + step);
-}
-
-// Ends the program the way a user does: the tray icon's menu, item "終了".
-void scriptExitFromTray(ProgramRun& run) {
-  run.script([&run] {
-    run.fake.menu.scriptChoice(kCommandExit);
-    run.rightClickTray();
-  });
 }
 
 // Feeds device frames one at a time; each is read and stored before the program goes on, so each
@@ -139,7 +119,8 @@ TEST(Application, StartsUpInOrderWithTheWindowCentredAndEndsFromTheTrayMenu) {
       const std::vector<std::string> expected = {
           "guard acquire: no window",  // before any window exists
           "tray add 0 KorvaneVeltrad: hidden",
-          "serial open 3: hidden",  // after the settings (comID) were read
+          "session listen: hidden",  // requests to end need the window's exit command
+          "serial open 3: hidden",   // after the settings (comID) were read
           "datagrams open: hidden",
           "scan code 87: shown",  // the key emulator is prepared after the window is shown
           "scan code 83: shown",
@@ -147,6 +128,7 @@ TEST(Application, StartsUpInOrderWithTheWindowCentredAndEndsFromTheTrayMenu) {
           "scan code 68: shown",
           "tray remove 0: shown",  // the icon goes before the window
           "datagrams close: no window",
+          "session stop: no window",  // after the keys were released on the display
           "guard release: no window",
       };
       EXPECT_EQ(run.log(), expected);

@@ -8,11 +8,15 @@
 
 #include <chrono>
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <thread>
 
 #include "app/application.h"
 #include "platform/window_messages.h"
+#include "resources/resources.h"
+#include "settings/settings_file.h"
 
 namespace {
 
@@ -154,6 +158,7 @@ class ProgramRun::Probes {
       run_.record("tray remove " + std::to_string(iconId));
       run_.fake.tray.remove(window, iconId);
     }
+    bool isShown() const override { return run_.fake.tray.isShown(); }
 
    private:
     ProgramRun& run_;
@@ -211,14 +216,32 @@ class ProgramRun::Probes {
     ProgramRun& run_;
   };
 
+  class Session final : public SessionEvents {
+   public:
+    explicit Session(ProgramRun& run) : run_(run) {}
+    void listen(SessionListener* listener) override {
+      run_.record(listener != nullptr ? "session listen" : "session stop");
+      run_.fake.session.listen(listener);
+    }
+
+   private:
+    ProgramRun& run_;
+  };
+
   explicit Probes(ProgramRun& run)
-      : guard(run), tray(run), port(run, run.serialPort_), datagrams(run), input(run) {}
+      : guard(run),
+        tray(run),
+        port(run, run.serialPort_),
+        datagrams(run),
+        input(run),
+        session(run) {}
 
   Guard guard;
   Tray tray;
   Port port;
   Datagrams datagrams;
   Input input;
+  Session session;
 };
 
 ProgramRun::ProgramRun(Size screen)
@@ -236,7 +259,7 @@ ProgramRun::~ProgramRun() = default;
 int ProgramRun::run() {
   Platform platform{fake.windows,     probes_->tray, fake.menu,          fake.messageBox,
                     fake.fileDialogs, probes_->port, probes_->datagrams, probes_->input,
-                    probes_->guard,   sleeper_};
+                    probes_->guard,   sleeper_,      probes_->session};
   return runApplication(platform);
 }
 
@@ -281,4 +304,22 @@ void ProgramRun::leftClickTray() {
 
 void ProgramRun::record(std::string_view call) {
   log_.push_back(std::string(call) + ": " + windowState());
+}
+
+void scriptExitFromTray(ProgramRun& run) {
+  run.script([&run] {
+    run.fake.menu.scriptChoice(kCommandExit);
+    run.rightClickTray();
+  });
+}
+
+std::string fileText(const std::filesystem::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+WalkState defaultSettings() {
+  WalkState state;
+  loadSettingsFromText(state, "");
+  return state;
 }

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "locomotion/walk_state.h"
 #include "platform/fake/fake_platform.h"
 
 // Whole runs of the program on the fake platform, for the tests.
@@ -94,3 +95,12 @@ void scriptOnceTrue(ProgramRun& run, std::function<bool()> condition, std::funct
                     std::chrono::steady_clock::time_point deadline);
 // The same with a generous deadline from when the program reaches it.
 void scriptOnceTrue(ProgramRun& run, std::function<bool()> condition, std::function<void()> then);
+
+// Ends the program the way a user does: the tray icon's menu, item "終了".
+void scriptExitFromTray(ProgramRun& run);
+
+// The whole content of a file; empty when it cannot be read.
+std::string fileText(const std::filesystem::path& path);
+
+// The settings a missing settings file gives.
+WalkState defaultSettings();

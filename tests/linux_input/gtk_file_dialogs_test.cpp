@@ -267,7 +267,7 @@ class GtkFileDialogs : public ::testing::Test {
                             asked_.push_back(window);
                             return ownerWindow_;
                           },
-                          [this] { ++pumped_; }, &ourXlibErrorHandler};
+                          [this] { ++pumped_; }, [] { XSetErrorHandler(ourXlibErrorHandler); }};
 };
 
 TEST_F(GtkFileDialogs, CancelReturnsNothing) {
@@ -310,9 +310,17 @@ TEST_F(GtkFileDialogs, OpenReturnsTheChosenPath) {
   EXPECT_EQ(open({typeOpenPath(existing)}), existing.string());
 }
 
-TEST_F(GtkFileDialogs, OpenAcceptsAMissingFileInAnExistingFolder) {
-  const fs::path missing = folder_ / "nothing yet.ini";
-  EXPECT_EQ(open({typeOpenPath(missing)}), missing.string());
+TEST_F(GtkFileDialogs, OpenRefusesAMissingFileAndStaysOpen) {
+  // A typo must not load nothing over a calibration: the dialog says so and waits for a real
+  // file.
+  const fs::path existing = folder_ / "walk.ini";
+  write(existing, "[param]\n");
+  EXPECT_EQ(open({typeOpenPath(folder_ / "walk.ibi"), answer(messageDialog, GTK_RESPONSE_OK),
+                  typeOpenPath(existing)}),
+            existing.string());
+  EXPECT_EQ(open({typeOpenPath(folder_ / "nothing yet.ini"), answer(messageDialog, GTK_RESPONSE_OK),
+                  answer(chooserDialog, GTK_RESPONSE_CANCEL)}),
+            std::nullopt);
 }
 
 TEST_F(GtkFileDialogs, OpenRefusesAFileInAMissingFolder) {

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <functional>
 #include <string>
 
 #include "platform/posix/posix_instance_guard.h"
@@ -54,6 +55,80 @@ TEST(InstanceGuardPosix, ReleaseLetsTheNextCopyIn) {
   first.release();
   EXPECT_TRUE(second.acquire());
   EXPECT_FALSE(first.acquire());
+}
+
+TEST(InstanceGuardPosix, ARefusedStartAsksTheHolderToShowItself) {
+  InstanceGuardPosix first(guardName());
+  ASSERT_TRUE(first.acquire());
+  ASSERT_GE(first.requestDescriptor(), 0);
+  EXPECT_FALSE(first.takeShowRequests()) << "nobody asked yet";
+  InstanceGuardPosix second(guardName());
+  EXPECT_FALSE(second.acquire());
+  EXPECT_FALSE(second.acquire());
+  EXPECT_TRUE(first.takeShowRequests());
+  EXPECT_FALSE(first.takeShowRequests()) << "each request is taken once";
+}
+
+// Runs `action` in a child process as user `nobody`; its exit code, or -1 when it could not
+// become that user.
+int asNobody(const std::function<int()>& action) {
+  const pid_t child = ::fork();
+  if (child == 0) {
+    constexpr uid_t kNobody = 65534;
+    if (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) {
+      ::_exit(255);
+    }
+    ::_exit(action());
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return WIFEXITED(status) && WEXITSTATUS(status) != 255 ? WEXITSTATUS(status) : -1;
+}
+
+TEST(InstanceGuardPosix, AnotherUserCanNeitherBlockTheStartNorAskForTheWindow) {
+  if (::getuid() != 0) {
+    GTEST_SKIP() << "needs root to act as another user";
+  }
+  const std::string name = guardName();
+  int ready[2];
+  int done[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  ASSERT_EQ(::pipe(done), 0);
+  // Another user takes our name first and holds it.
+  const pid_t squatter = ::fork();
+  ASSERT_GE(squatter, 0);
+  if (squatter == 0) {
+    const int code = asNobody([&] {
+      InstanceGuardPosix guard(name);
+      const char acquired = guard.acquire() ? 'y' : 'n';
+      (void)!::write(ready[1], &acquired, 1);
+      char finish = 0;
+      (void)!::read(done[0], &finish, 1);
+      return 0;
+    });
+    ::_exit(code == 0 ? 0 : 1);
+  }
+  char acquired = 0;
+  ASSERT_EQ(::read(ready[0], &acquired, 1), 1);
+  ASSERT_EQ(acquired, 'y');
+  InstanceGuardPosix ours(name);
+  EXPECT_TRUE(ours.acquire()) << "a name held by another user must not stop our start";
+  (void)!::write(done[1], "x", 1);
+  ASSERT_EQ(::waitpid(squatter, nullptr, 0), squatter);
+
+  // Ours holds the name now: another user's start is no request of ours.
+  InstanceGuardPosix holder(name + "-held");
+  ASSERT_TRUE(holder.acquire());
+  const int code = asNobody([&] {
+    InstanceGuardPosix other(name + "-held");
+    return other.acquire() ? 0 : 1;
+  });
+  ASSERT_NE(code, -1);
+  EXPECT_EQ(code, 0) << "another user's copy is not refused by ours";
+  EXPECT_FALSE(holder.takeShowRequests());
+  for (const int fd : {ready[0], ready[1], done[0], done[1]}) {
+    ::close(fd);
+  }
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -416,6 +417,88 @@ TEST_F(SettingsFileOnDisk, TakesPathsAsUtf8) {
   WalkState state;
   loadSettings(state, path(name));
   expectSameSettings(state, unusualSettings());
+}
+
+TEST_F(SettingsFileOnDisk, WritesThroughALinkAndTheLinkStays) {
+  // Kept with the user's other settings, reached through a link (a relative one, as a
+  // dotfiles folder makes them).
+  fs::create_directory(folder_ / "dotfiles");
+  write(path("dotfiles/veltrad.ini"), "old");
+  std::error_code error;
+  fs::create_symlink(fs::path("dotfiles") / "veltrad.ini", folder_ / "veltrad.ini", error);
+  if (error) {
+    GTEST_SKIP() << "this system does not let us make links: " << error.message();
+  }
+  saveSettings(unusualSettings(), path("veltrad.ini"));
+  EXPECT_TRUE(fs::is_symlink(folder_ / "veltrad.ini"));
+  EXPECT_EQ(contents(path("dotfiles/veltrad.ini")), settingsFileText(unusualSettings()));
+  EXPECT_EQ(entries(), (std::vector<std::string>{"dotfiles", "veltrad.ini"}));
+}
+
+TEST_F(SettingsFileOnDisk, NeverWritesThroughALinkPlantedUnderTheTemporaryName) {
+  write(path("elsewhere"), "not ours to write");
+  std::error_code error;
+  fs::create_symlink(folder_ / "elsewhere", folder_ / "veltrad.ini.tmp", error);
+  if (error) {
+    GTEST_SKIP() << "this system does not let us make links: " << error.message();
+  }
+  saveSettings(unusualSettings(), path("veltrad.ini"));
+  EXPECT_EQ(contents(path("elsewhere")), "not ours to write");
+  EXPECT_EQ(contents(path("veltrad.ini")), settingsFileText(unusualSettings()));
+  EXPECT_EQ(entries(), (std::vector<std::string>{"elsewhere", "veltrad.ini"}));
+}
+
+TEST_F(SettingsFileOnDisk, KeepsThePermissionsOfTheFileItReplaces) {
+  write(path("veltrad.ini"), "old");
+  const fs::perms privateFile = fs::perms::owner_read | fs::perms::owner_write;
+  fs::permissions(folder_ / "veltrad.ini", privateFile);
+  const fs::perms before = fs::status(folder_ / "veltrad.ini").permissions();
+  saveSettings(unusualSettings(), path("veltrad.ini"));
+  EXPECT_EQ(contents(path("veltrad.ini")), settingsFileText(unusualSettings()));
+  EXPECT_EQ(fs::status(folder_ / "veltrad.ini").permissions(), before);
+}
+
+TEST_F(SettingsFileOnDisk, LeavesAReadOnlyFileAloneAndSaysSo) {
+  write(path("veltrad.ini"), "kept");
+  fs::permissions(folder_ / "veltrad.ini",
+                  fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                  fs::perm_options::remove);
+  ::testing::internal::CaptureStderr();
+  saveSettings(unusualSettings(), path("veltrad.ini"));
+  const std::string told = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(contents(path("veltrad.ini")), "kept");
+  EXPECT_EQ(entries(), std::vector<std::string>{"veltrad.ini"});
+  EXPECT_NE(told.find("settings: cannot save"), std::string::npos) << told;
+  EXPECT_EQ(std::count(told.begin(), told.end(), '\n'), 1) << told;
+  fs::permissions(folder_ / "veltrad.ini", fs::perms::owner_write, fs::perm_options::add);
+}
+
+// A full disk: a small file system of its own, which only root may mount.
+TEST_F(SettingsFileOnDisk, OnAFullDiskTheOldFileSurvivesAndTheFailureIsTold) {
+  const fs::path disk = folder_ / "disk";
+  fs::create_directory(disk);
+  const std::string mount = "mount -t tmpfs -o size=16k tmpfs '" + disk.string() + "' 2>/dev/null";
+  if (std::system(mount.c_str()) != 0) {
+    GTEST_SKIP() << "cannot mount a small file system here (needs root)";
+  }
+  const std::string settings = (disk / "veltrad.ini").string();
+  write(settings, "[param]\r\ncomID=5\r\n");
+  // Fill what is left, so the new text cannot be written.
+  {
+    std::ofstream filler(disk / "filler", std::ios::binary);
+    const std::string block(1024, 'x');
+    while (filler.write(block.data(), static_cast<std::streamsize>(block.size())) &&
+           filler.flush()) {
+    }
+  }
+  ::testing::internal::CaptureStderr();
+  saveSettings(unusualSettings(), settings);
+  const std::string told = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(contents(settings), "[param]\r\ncomID=5\r\n");
+  EXPECT_FALSE(fs::exists(disk / "veltrad.ini.tmp"));
+  EXPECT_NE(told.find("settings: cannot save " + settings), std::string::npos) << told;
+  EXPECT_EQ(std::count(told.begin(), told.end(), '\n'), 1) << told;
+  std::system(("umount '" + disk.string() + "'").c_str());
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
+#include <unistd.h>
 
 #include <cmath>
 
@@ -218,15 +219,7 @@ TEST_F(InputX11Test, CloseBoxAndWindowManagerStatesBecomeMessages) {
   const Window shown = shownWindow("Veltrad");
   ASSERT_NE(shown, 0u);
 
-  XEvent close{};
-  close.xclient.type = ClientMessage;
-  close.xclient.window = shown;
-  close.xclient.message_type = XInternAtom(probe, "WM_PROTOCOLS", False);
-  close.xclient.format = 32;
-  close.xclient.data.l[0] = static_cast<long>(XInternAtom(probe, "WM_DELETE_WINDOW", False));
-  close.xclient.data.l[1] = CurrentTime;
-  XSendEvent(probe, shown, False, NoEventMask, &close);
-  XFlush(probe);
+  sendCloseRequest(probe, shown);
   ASSERT_TRUE(pumpUntil([&] { return !seen(top, kMessageClose).empty(); }));
 
   // What a window manager writes when the user minimises and restores the window.
@@ -244,6 +237,60 @@ TEST_F(InputX11Test, CloseBoxAndWindowManagerStatesBecomeMessages) {
   EXPECT_EQ(sizes[1].wParam, kSizeMinimized);
   EXPECT_EQ(sizes[2].wParam, kSizeRestored);
   EXPECT_EQ(sizes[2].lParam, packWords(434, 446));
+}
+
+TEST_F(InputX11Test, WhileAnotherToolkitsDialogRunsTheWindowRepaintsButTakesNoInput) {
+  const WindowHandle top = createWindow("Veltrad", kCaptionStyle, {740, 302}, {440, 475});
+  windows->showWindow(top, kShowShow);
+  const Window shown = shownWindow("Veltrad");
+  ASSERT_NE(shown, 0u);
+  pumpUntil([] { return true; });
+  const std::size_t paintsBefore = seen(top, kMessagePaint).size();
+
+  // What a user does on the panel while a file dialog is open: clicks and a close request;
+  // the server meanwhile asks for a repaint.
+  XTestFakeMotionEvent(probe, 0, 763, 348, 0);
+  XTestFakeButtonEvent(probe, 1, True, 0);
+  XTestFakeButtonEvent(probe, 1, False, 0);
+  sendCloseRequest(probe, shown);
+  XClearArea(probe, shown, 0, 0, 0, 0, True);
+  XSync(probe, False);
+  ASSERT_TRUE(waitUntil([&] {
+    display->pollEventsWithoutInput();
+    WindowMessage message;
+    while (windows->peekMessage(message) && windows->getMessage(message)) {
+      windows->dispatchMessage(message);
+    }
+    return seen(top, kMessagePaint).size() > paintsBefore;
+  }));
+  EXPECT_TRUE(seen(top, kMessageLeftButtonDown).empty());
+  EXPECT_TRUE(seen(top, kMessageClose).empty());
+
+  // Once the dialog has closed, input counts again.
+  XTestFakeButtonEvent(probe, 1, True, 0);
+  XTestFakeButtonEvent(probe, 1, False, 0);
+  XFlush(probe);
+  EXPECT_TRUE(pumpUntil([&] { return !seen(top, kMessageLeftButtonDown).empty(); }));
+}
+
+TEST_F(InputX11Test, AWatchedDescriptorEndsTheWaitAndIsServed) {
+  int ends[2];
+  ASSERT_EQ(::pipe(ends), 0);
+  int served = 0;
+  display->watchDescriptor(ends[0], [&] {
+    char byte = 0;
+    served += static_cast<int>(::read(ends[0], &byte, 1));
+  });
+  EXPECT_FALSE(display->waitForEventsFor(50));
+  ASSERT_EQ(::write(ends[1], "x", 1), 1);
+  EXPECT_TRUE(display->waitForEventsFor(10000));
+  EXPECT_EQ(served, 1);
+  display->unwatchDescriptor(ends[0]);
+  ASSERT_EQ(::write(ends[1], "x", 1), 1);
+  display->pollEvents();
+  EXPECT_EQ(served, 1);
+  ::close(ends[0]);
+  ::close(ends[1]);
 }
 
 }  // namespace

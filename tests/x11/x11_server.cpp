@@ -237,3 +237,15 @@ Window X11Test::shownWindow(const std::string& title) {
 extern "C" const char* __lsan_default_suppressions() {
   return "leak:libfontconfig\n";
 }
+
+void sendCloseRequest(Display* display, Window window) {
+  XEvent close{};
+  close.xclient.type = ClientMessage;
+  close.xclient.window = window;
+  close.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+  close.xclient.format = 32;
+  close.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+  close.xclient.data.l[1] = CurrentTime;
+  XSendEvent(display, window, False, NoEventMask, &close);
+  XFlush(display);
+}

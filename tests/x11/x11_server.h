@@ -64,6 +64,8 @@ std::string windowName(Display* display, Window window);
 bool isViewable(Display* display, Window window);
 // The window's top-left corner in root coordinates.
 Point rootPosition(Display* display, Window window);
+// Asks the window to close, as its close box does through a window manager.
+void sendCloseRequest(Display* display, Window window);
 
 struct SeenMessage {
   WindowHandle window;

@@ -211,13 +211,12 @@ TEST_F(TrayIconX11Test, DocksIntoATrayThatStartsLaterAndReportsClicks) {
   TrayIconX11 tray(*display);
   tray.add(owner, 0, kIconResource, "KorvaneVeltrad");
   pumpUntil([] { return true; });
-  EXPECT_FALSE(tray.docked());
-  EXPECT_EQ(display->undockedTrayIcon(owner), 0);
+  EXPECT_FALSE(tray.isShown());
 
-  ChildProcess host({"wmsystemtray", "-display", server->name(), "--non-wmaker"});
-  ASSERT_TRUE(host.started());
-  ASSERT_TRUE(pumpUntil([&] { return tray.docked() && isViewable(probe, tray.iconWindow()); }));
-  EXPECT_EQ(display->undockedTrayIcon(owner), std::nullopt);
+  auto host = std::make_unique<ChildProcess>(
+      std::vector<std::string>{"wmsystemtray", "-display", server->name(), "--non-wmaker"});
+  ASSERT_TRUE(host->started());
+  ASSERT_TRUE(pumpUntil([&] { return tray.isShown() && isViewable(probe, tray.iconWindow()); }));
 
   XWindowAttributes attributes{};
   XGetWindowAttributes(probe, tray.iconWindow(), &attributes);
@@ -233,9 +232,15 @@ TEST_F(TrayIconX11Test, DocksIntoATrayThatStartsLaterAndReportsClicks) {
   EXPECT_EQ(notes[1].lParam, kMessageRightButtonDown);
   // A menu opened for the click appears where the pointer is.
   EXPECT_EQ(windows->cursorPosition(), centre);
+
+  // The tray goes away: a window hidden to it is called back as by a left click.
+  host.reset();
+  ASSERT_TRUE(pumpUntil([&] { return seen(owner, kMessageTrayNotify).size() == 3; }));
+  EXPECT_FALSE(tray.isShown());
+  EXPECT_EQ(seen(owner, kMessageTrayNotify)[2].lParam, kMessageLeftButtonDown);
 }
 
-TEST_F(TrayIconX11Test, WithoutATrayHidingMinimisesAndComingBackActsAsATrayClick) {
+TEST_F(TrayIconX11Test, WaitsForATrayDescribedForXEmbedAndHidingWithdrawsTheWindow) {
   const WindowHandle owner = createWindow("Veltrad", kCaptionStyle, {740, 302}, {440, 475});
   windows->showWindow(owner, kShowShow);
   const Window shown = shownWindow("Veltrad");
@@ -258,28 +263,8 @@ TEST_F(TrayIconX11Test, WithoutATrayHidingMinimisesAndComingBackActsAsATrayClick
   EXPECT_EQ(reinterpret_cast<const unsigned long*>(data)[1], 1u);  // mapped
   XFree(data);
 
-  // Hidden by the program: asked to be minimised, not withdrawn (no window manager here, so it
-  // stays where it is).
+  EXPECT_FALSE(tray.isShown());
   windows->showWindow(owner, kShowHide);
-  XSync(display->connection(), False);
-  EXPECT_TRUE(isViewable(probe, shown));
-
-  // The window manager reports the window restored from the taskbar.
-  const Atom state = XInternAtom(probe, "WM_STATE", False);
-  long normal[2] = {1, 0};
-  XChangeProperty(probe, shown, state, state, 32, PropModeReplace,
-                  reinterpret_cast<unsigned char*>(normal), 2);
-  XFlush(probe);
-  ASSERT_TRUE(pumpUntil([&] { return !seen(owner, kMessageTrayNotify).empty(); }));
-  const auto note = seen(owner, kMessageTrayNotify)[0];
-  EXPECT_EQ(note.wParam, 0u);
-  EXPECT_EQ(note.lParam, kMessageLeftButtonDown);
-
-  // Once the icon is gone, hiding withdraws the window again.
-  tray.remove(owner, 0);
-  windows->showWindow(owner, kShowShow);
-  windows->showWindow(owner, kShowHide);
-  XSync(display->connection(), False);
   EXPECT_TRUE(waitUntil([&] { return !isViewable(probe, shown); }));
 }
 

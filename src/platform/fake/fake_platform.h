@@ -23,9 +23,10 @@ struct FakePlatform {
   FakeInputInjector input;
   FakeInstanceGuard instanceGuard;
   FakeSleeper sleeper;
+  FakeSessionEvents session;
 
   Platform platform() {
-    return {windows,    tray,      menu,  messageBox,    fileDialogs,
-            serialPort, datagrams, input, instanceGuard, sleeper};
+    return {windows,   tray,  menu,          messageBox, fileDialogs, serialPort,
+            datagrams, input, instanceGuard, sleeper,    session};
   }
 };

@@ -14,6 +14,7 @@
 #include "platform/instance_guard.h"
 #include "platform/message_box.h"
 #include "platform/popup_menu.h"
+#include "platform/session_events.h"
 #include "platform/sleeper.h"
 #include "platform/tray_icon.h"
 
@@ -32,7 +33,10 @@ class FakeTrayIcon final : public TrayIcon {
 
   void add(WindowHandle window, int iconId, int iconResource, std::string_view tip) override;
   void remove(WindowHandle window, int iconId) override;
+  bool isShown() const override { return trayRuns_ && !icons_.empty(); }
 
+  // Whether the desktop has a tray to show icons in; it has one unless told otherwise.
+  void setTrayRuns(bool runs) { trayRuns_ = runs; }
   // The icons shown now, in the order they were added.
   const std::vector<Icon>& icons() const { return icons_; }
   // Every add and remove, as "add <id>" / "remove <id>", in call order.
@@ -41,6 +45,7 @@ class FakeTrayIcon final : public TrayIcon {
  private:
   std::vector<Icon> icons_;
   std::vector<std::string> calls_;
+  bool trayRuns_ = true;
 };
 
 class FakePopupMenu final : public PopupMenu {
@@ -132,6 +137,17 @@ class FakeInstanceGuard final : public InstanceGuard {
  private:
   bool heldElsewhere_ = false;
   bool held_ = false;
+};
+
+// Hands the test's requests to the listener the program set, as the desktop would.
+class FakeSessionEvents final : public SessionEvents {
+ public:
+  void listen(SessionListener* listener) override { listener_ = listener; }
+  // The listener the program set now; null when it listens to none.
+  SessionListener* listener() const { return listener_; }
+
+ private:
+  SessionListener* listener_ = nullptr;
 };
 
 // Returns at once; remembers how long each sleep would have been. Its clock

@@ -17,17 +17,17 @@ struct GFree {
 using GText = std::unique_ptr<gchar, GFree>;
 
 // Starts GTK once for the whole process. The program stays in the "C" locale
-// and keeps its own Xlib error handler. False (reported once) when GTK cannot
+// and keeps its own Xlib error handlers. False (reported once) when GTK cannot
 // start.
-bool startGtk(FileDialogsGtk::XlibErrorHandler errorHandler) {
-  static const bool started = [errorHandler] {
+bool startGtk(FileDialogsGtk::RestoreXlibHandlers restoreXlibHandlers) {
+  static const bool started = [restoreXlibHandlers] {
     gtk_disable_setlocale();
     // Our windows are X11 windows; the dialogs must live on the same server to
     // stay above them, even in a Wayland session.
     gdk_set_allowed_backends("x11");
     const bool ok = gtk_init_check(nullptr, nullptr) == TRUE;
-    if (errorHandler != nullptr) {
-      XSetErrorHandler(errorHandler);
+    if (restoreXlibHandlers != nullptr) {
+      restoreXlibHandlers();
     }
     if (!ok) {
       std::fputs("gtk: cannot open the display; file dialogs are unavailable\n", stderr);
@@ -142,6 +142,19 @@ std::string withDefaultExtension(std::string name, std::string_view extension) {
   return name;
 }
 
+// Says that `name` names no file; the chooser stays open for another choice.
+void refuseMissingFile(GtkWidget* parent, const gchar* name) {
+  const GText displayName(g_filename_display_basename(name));
+  GtkWidget* message = gtk_message_dialog_new(
+      GTK_WINDOW(parent),
+      static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
+      GTK_MESSAGE_ERROR, GTK_BUTTONS_OK, "The file \"%s\" does not exist.", displayName.get());
+  gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(message),
+                                           "Choose an existing settings file.");
+  gtk_dialog_run(GTK_DIALOG(message));
+  gtk_widget_destroy(message);
+}
+
 bool confirmReplace(GtkWidget* parent, const std::string& name) {
   const GText displayName(g_filename_display_basename(name.c_str()));
   GtkWidget* question = gtk_message_dialog_new(
@@ -163,27 +176,34 @@ bool confirmReplace(GtkWidget* parent, const std::string& name) {
 }  // namespace
 
 FileDialogsGtk::FileDialogsGtk(NativeWindowOf nativeWindowOf, PumpOurWindows pumpOurWindows,
-                               XlibErrorHandler errorHandler)
+                               RestoreXlibHandlers restoreXlibHandlers)
     : nativeWindowOf_(std::move(nativeWindowOf)),
       pumpOurWindows_(std::move(pumpOurWindows)),
-      errorHandler_(errorHandler) {}
+      restoreXlibHandlers_(restoreXlibHandlers) {}
 
 std::optional<std::string> FileDialogsGtk::chooseFileToOpen(const FileDialogRequest& request) {
-  if (!startGtk(errorHandler_)) {
+  if (!startGtk(restoreXlibHandlers_)) {
     return std::nullopt;
   }
   GtkWidget* dialog = newChooser(request, GTK_FILE_CHOOSER_ACTION_OPEN, "Open", "_Open");
   DialogSession session(dialog, nativeWindowOf_ ? nativeWindowOf_(request.owner) : 0,
                         pumpOurWindows_);
-  if (!session.confirmed()) {
-    return std::nullopt;
+  // GTK confirms a typed name of a missing file; loading it would reset every setting.
+  while (session.confirmed()) {
+    const GText name = chosenName(dialog);
+    if (name == nullptr) {
+      return std::nullopt;
+    }
+    if (g_file_test(name.get(), G_FILE_TEST_IS_REGULAR)) {
+      return toUtf8(name.get());
+    }
+    refuseMissingFile(dialog, name.get());
   }
-  const GText name = chosenName(dialog);
-  return name == nullptr ? std::nullopt : toUtf8(name.get());
+  return std::nullopt;
 }
 
 std::optional<std::string> FileDialogsGtk::chooseFileToSave(const FileDialogRequest& request) {
-  if (!startGtk(errorHandler_)) {
+  if (!startGtk(restoreXlibHandlers_)) {
     return std::nullopt;
   }
   GtkWidget* dialog = newChooser(request, GTK_FILE_CHOOSER_ACTION_SAVE, "Save As", "_Save");

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <X11/Xlib.h>
-
 #include <functional>
 #include <optional>
 #include <string>
@@ -18,15 +16,16 @@ class FileDialogsGtk final : public FileDialogs {
   using NativeWindowOf = std::function<unsigned long(WindowHandle)>;
   // Handles the backend's pending X events (repaints) while a dialog runs.
   using PumpOurWindows = std::function<void()>;
-  using XlibErrorHandler = int (*)(Display*, XErrorEvent*);
+  using RestoreXlibHandlers = void (*)();
 
-  // `errorHandler` (may be null) is installed again right after GTK starts,
-  // because starting GTK may put its own Xlib error handler in place.
+  // `restoreXlibHandlers` (may be null) runs right after GTK starts, because
+  // starting GTK puts its own Xlib error handlers in place (its handler of a
+  // lost connection ends the process at once).
   FileDialogsGtk(NativeWindowOf nativeWindowOf, PumpOurWindows pumpOurWindows,
-                 XlibErrorHandler errorHandler);
+                 RestoreXlibHandlers restoreXlibHandlers);
 
-  // Accepts the name of a missing file in an existing folder; a missing folder
-  // keeps the dialog open.
+  // Accepts only an existing file: a name of anything else keeps the dialog
+  // open with a message.
   std::optional<std::string> chooseFileToOpen(const FileDialogRequest& request) override;
   // A name typed without extension gets the default extension; the question
   // before replacing an existing file is asked for that final name, and
@@ -36,5 +35,5 @@ class FileDialogsGtk final : public FileDialogs {
  private:
   NativeWindowOf nativeWindowOf_;
   PumpOurWindows pumpOurWindows_;
-  XlibErrorHandler errorHandler_;
+  RestoreXlibHandlers restoreXlibHandlers_;
 };

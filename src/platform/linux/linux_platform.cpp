@@ -33,15 +33,15 @@ PlatformLinux::PlatformLinux(std::unique_ptr<DisplayX11> display)
       tray_(*display_),
       menu_(*display_),
       messageBox_(*display_),
-      // The dialogs run their own loop; our windows keep repainting from it, and the dialog is
-      // kept above the window that opened it.
+      // The dialogs run their own loop; our windows keep repainting from it but take no input,
+      // and the dialog is kept above the window that opened it.
       fileDialogs_([this](WindowHandle window) { return display_->nativeWindowOf(window); },
-                   [this] { display_->pollEvents(); }, handleX11ProtocolError),
+                   [this] { display_->pollEventsWithoutInput(); }, installX11ErrorHandlers),
       input_(display_->connection()) {
   display_->attach(windows_);
 }
 
 Platform PlatformLinux::platform() {
-  return {windows_,    tray_,      menu_,  messageBox_,    fileDialogs_,
-          serialPort_, datagrams_, input_, instanceGuard_, sleeper_};
+  return {windows_,   tray_,  menu_,          messageBox_, fileDialogs_, serialPort_,
+          datagrams_, input_, instanceGuard_, sleeper_,    session_};
 }

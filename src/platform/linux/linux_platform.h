@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "platform/gtk/gtk_file_dialogs.h"
+#include "platform/linux/linux_session_events.h"
 #include "platform/platform.h"
 #include "platform/posix/posix_datagram.h"
 #include "platform/posix/posix_instance_guard.h"
@@ -17,8 +18,8 @@
 
 // Every platform service of the Linux desktop: the in-memory window system shown on the X
 // server, the XEmbed tray, our own menu and message box, GTK's file dialogs, XTest input and the
-// POSIX serial port, socket, guard and sleep. Members are declared in the order they depend on
-// each other, so they are destroyed in reverse.
+// POSIX serial port, socket, guard and sleep, and the requests from outside. Members are declared
+// in the order they depend on each other, so they are destroyed in reverse.
 class PlatformLinux {
  public:
   // Null when there is no X display (already reported as "x11: cannot open display").
@@ -40,4 +41,5 @@ class PlatformLinux {
   InputInjectorX11 input_;
   InstanceGuardPosix instanceGuard_;
   SleeperPosix sleeper_;
+  SessionEventsLinux session_{*display_, instanceGuard_};
 };

@@ -29,6 +29,12 @@ void DatagramSenderPosix::open() {
   if (fd_ < 0) {
     reportPosixFailure("cannot create the telemetry socket", errno);
   }
+  // Bound to the loopback address before the first send, so the socket never listens on every
+  // interface (the kernel would bind it to 0.0.0.0).
+  const sockaddr_in local = loopbackAddress(0);
+  if (fd_ >= 0 && ::bind(fd_, reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0) {
+    reportPosixFailure("cannot bind the telemetry socket to 127.0.0.1", errno);
+  }
   sendFailureReported_ = false;
 }
 

@@ -12,6 +12,26 @@
 
 #include "platform/posix/posix_report.h"
 
+namespace {
+
+constexpr int kWaitingRequests = 4;
+
+// The user of the process at the other end of a connected Unix socket; -1 when unknown.
+long peerUser(int fd) {
+  ucred credentials{};
+  socklen_t length = sizeof credentials;
+  if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &credentials, &length) != 0) {
+    return -1;
+  }
+  return static_cast<long>(credentials.uid);
+}
+
+bool isOurUser(long user) {
+  return user == static_cast<long>(::getuid());
+}
+
+}  // namespace
+
 InstanceGuardPosix::InstanceGuardPosix() : name_("Veltrad-" + std::to_string(::getuid())) {}
 
 bool InstanceGuardPosix::acquire() {
@@ -26,7 +46,7 @@ bool InstanceGuardPosix::acquire() {
   const auto addressLength =
       static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + nameLength);
 
-  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
   if (fd < 0) {
     reportPosixFailure("cannot create the single-instance socket", errno);
     return true;
@@ -35,13 +55,48 @@ bool InstanceGuardPosix::acquire() {
     const int error = errno;
     ::close(fd);
     if (error == EADDRINUSE) {
-      return false;
+      return askHolder(&address, addressLength);
     }
     reportPosixFailure("cannot take the single-instance name", error);
     return true;
   }
+  if (::listen(fd, kWaitingRequests) != 0) {
+    reportPosixFailure("cannot listen on the single-instance socket", errno);
+  }
   fd_ = fd;
   return true;
+}
+
+bool InstanceGuardPosix::askHolder(const void* address, unsigned addressLength) {
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+  if (fd < 0) {
+    reportPosixFailure("cannot create the single-instance socket", errno);
+    return true;
+  }
+  const int result = ::connect(fd, static_cast<const sockaddr*>(address), addressLength);
+  const int error = result == 0 ? 0 : errno;
+  const long holder = result == 0 ? peerUser(fd) : -1;
+  ::close(fd);
+  // A full queue of requests: the holder is a busy copy of ours.
+  if (error == EAGAIN || isOurUser(holder)) {
+    return false;
+  }
+  reportPosix(
+      "the single-instance name is held by a process of another user or of another "
+      "program; starting without the guard");
+  return true;
+}
+
+bool InstanceGuardPosix::takeShowRequests() {
+  bool asked = false;
+  for (;;) {
+    const int connection = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
+    if (connection < 0) {
+      return asked;
+    }
+    asked = isOurUser(peerUser(connection)) || asked;
+    ::close(connection);
+  }
 }
 
 void InstanceGuardPosix::release() {

@@ -26,6 +26,16 @@ void DatagramSenderWin32::open() {
   }
   socket_ = created;
   sendFailureReported_ = false;
+  // Bound to the loopback address before the first send, so the socket never listens on every
+  // interface (the system would bind it to 0.0.0.0).
+  sockaddr_in local{};
+  local.sin_family = AF_INET;
+  local.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (created != INVALID_SOCKET &&
+      ::bind(created, reinterpret_cast<const sockaddr*>(&local), sizeof local) == SOCKET_ERROR) {
+    reportWin32Failure("cannot bind the telemetry socket to 127.0.0.1",
+                       static_cast<unsigned long>(WSAGetLastError()));
+  }
 }
 
 void DatagramSenderWin32::send(std::span<const char> bytes) {

@@ -17,6 +17,9 @@ bool InstanceGuardWin32::acquire() {
   // Another copy made the mutex first: this handle opened the existing one.
   if (GetLastError() == ERROR_ALREADY_EXISTS) {
     CloseHandle(mutex);
+    // The starting program may give the foreground away; the holder takes it when it shows.
+    AllowSetForegroundWindow(ASFW_ANY);
+    PostMessageW(HWND_BROADCAST, showRequestMessage(), 0, 0);
     return false;
   }
   mutex_ = mutex;
@@ -29,4 +32,8 @@ void InstanceGuardWin32::release() {
     CloseHandle(mutex_);
     mutex_ = nullptr;
   }
+}
+
+unsigned InstanceGuardWin32::showRequestMessage() const {
+  return RegisterWindowMessageW(widenUtf8(name_ + "-ShowWindow").c_str());
 }

@@ -7,6 +7,8 @@
 
 // Holds a named mutex ("Veltrad" unless given another name). The system frees the name when the
 // last handle closes, also when the holder dies, so a crashed copy never blocks the next start.
+// A refused start asks the holder to show its window with a message registered under the name,
+// posted to every top-level window, and lets it take the foreground.
 class InstanceGuardWin32 final : public InstanceGuard {
  public:
   InstanceGuardWin32() : InstanceGuardWin32("Veltrad") {}
@@ -17,6 +19,9 @@ class InstanceGuardWin32 final : public InstanceGuard {
 
   bool acquire() override;
   void release() override;
+
+  // The message a refused start posts to ask for the window.
+  unsigned showRequestMessage() const;
 
  private:
   std::string name_;       // UTF-8

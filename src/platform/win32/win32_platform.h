@@ -5,6 +5,7 @@
 #include "platform/win32/win32_input.h"
 #include "platform/win32/win32_instance_guard.h"
 #include "platform/win32/win32_serial.h"
+#include "platform/win32/win32_session_events.h"
 #include "platform/win32/win32_shell.h"
 #include "platform/win32/win32_sleeper.h"
 #include "platform/win32/win32_window.h"
@@ -21,9 +22,10 @@ struct PlatformWin32 {
   InputInjectorWin32 input;
   InstanceGuardWin32 instanceGuard;
   SleeperWin32 sleeper;
+  SessionEventsWin32 session{windows, tray, instanceGuard};
 
   Platform platform() {
-    return {windows,    tray,      menu,  messageBox,    fileDialogs,
-            serialPort, datagrams, input, instanceGuard, sleeper};
+    return {windows,   tray,  menu,          messageBox, fileDialogs, serialPort,
+            datagrams, input, instanceGuard, sleeper,    session};
   }
 };

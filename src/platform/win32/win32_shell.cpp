@@ -46,7 +46,8 @@ std::optional<std::string> runFileDialog(const FileDialogRequest& request, Dialo
   dialog.lpstrDefExt = defaultExtension.empty() ? nullptr : defaultExtension.c_str();
   BOOL confirmed = FALSE;
   if (kind == DialogKind::open) {
-    dialog.Flags = OFN_PATHMUSTEXIST | OFN_HIDEREADONLY;
+    // A typed name of a missing file would load nothing and reset every setting.
+    dialog.Flags = OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST | OFN_HIDEREADONLY;
     confirmed = GetOpenFileNameW(&dialog);
   } else {
     dialog.Flags = OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY;
@@ -61,15 +62,21 @@ std::optional<std::string> runFileDialog(const FileDialogRequest& request, Dialo
 }  // namespace
 
 void TrayIconWin32::add(WindowHandle window, int iconId, int iconResource, std::string_view tip) {
-  NOTIFYICONDATAW record = iconRecord(window, iconId);
+  icon_ = Icon{window, iconId, iconResource, std::string(tip)};
+  addIcon(*icon_);
+}
+
+void TrayIconWin32::addIcon(const Icon& icon) {
+  NOTIFYICONDATAW record = iconRecord(icon.window, icon.iconId);
   record.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
   record.uCallbackMessage = kMessageTrayNotify;
-  record.hIcon = LoadIconW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(iconResource));
+  record.hIcon = LoadIconW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(icon.iconResource));
   // The tip is cut to the record's field, which keeps its terminating NUL.
-  const std::wstring wideTip = widenUtf8(tip);
+  const std::wstring wideTip = widenUtf8(icon.tip);
   const std::size_t length = std::min(wideTip.size(), std::size(record.szTip) - 1);
   std::copy_n(wideTip.begin(), length, record.szTip);
-  if (!Shell_NotifyIconW(NIM_ADD, &record)) {
+  shown_ = Shell_NotifyIconW(NIM_ADD, &record) != FALSE;
+  if (!shown_) {
     reportWin32("cannot add the tray icon");
   }
 }
@@ -77,6 +84,16 @@ void TrayIconWin32::add(WindowHandle window, int iconId, int iconResource, std::
 void TrayIconWin32::remove(WindowHandle window, int iconId) {
   NOTIFYICONDATAW record = iconRecord(window, iconId);
   Shell_NotifyIconW(NIM_DELETE, &record);
+  if (icon_ && icon_->window == window && icon_->iconId == iconId) {
+    icon_.reset();
+    shown_ = false;
+  }
+}
+
+void TrayIconWin32::taskbarCreated() {
+  if (icon_) {
+    addIcon(*icon_);
+  }
 }
 
 void PopupMenuWin32::track(int menuResource, Point screen, WindowHandle owner) {
@@ -85,9 +102,14 @@ void PopupMenuWin32::track(int menuResource, Point screen, WindowHandle owner) {
     reportWin32Failure("cannot load the tray menu", GetLastError());
     return;
   }
+  // A menu whose owner is not the foreground window stays open on a click elsewhere and on
+  // Escape, and the program's passes stop while it is open. The message posted afterwards lets
+  // the menu close properly when the owner gets the focus again.
+  SetForegroundWindow(toHwnd(owner));
   // Flags 0: left-aligned at the point, chosen with the left button, the command posted to the
   // owner as a command message.
   TrackPopupMenu(GetSubMenu(menu, 0), 0, screen.x, screen.y, 0, toHwnd(owner), nullptr);
+  PostMessageW(toHwnd(owner), WM_NULL, 0, 0);
   DestroyMenu(menu);
 }
 

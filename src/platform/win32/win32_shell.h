@@ -11,15 +11,33 @@
 // The desktop shell's parts the program uses: the notification-area icon, the tray menu, the
 // message box and the standard file dialogs. Resources come from the program's own module.
 
-// Shell_NotifyIconW with the complete record; clicks come back as kMessageTrayNotify.
+// Shell_NotifyIconW with the complete record; clicks come back as kMessageTrayNotify. The icon
+// is added again when the taskbar is re-created (Explorer restarted), which forgets every icon.
 class TrayIconWin32 final : public TrayIcon {
  public:
   void add(WindowHandle window, int iconId, int iconResource, std::string_view tip) override;
   void remove(WindowHandle window, int iconId) override;
+  bool isShown() const override { return shown_; }
+
+  // The taskbar was re-created: adds the icon again, if there is one.
+  void taskbarCreated();
+
+ private:
+  struct Icon {
+    WindowHandle window;
+    int iconId;
+    int iconResource;
+    std::string tip;
+  };
+  void addIcon(const Icon& icon);
+
+  std::optional<Icon> icon_;
+  bool shown_ = false;
 };
 
 // The first submenu of a menu resource, tracked at a screen point; the system posts the chosen
-// command to the owner.
+// command to the owner. The owner is made the foreground window first, so a click elsewhere or
+// Escape closes the menu.
 class PopupMenuWin32 final : public PopupMenu {
  public:
   void track(int menuResource, Point screen, WindowHandle owner) override;
@@ -30,7 +48,8 @@ class MessageBoxWin32 final : public MessageBoxDialog {
   void show(std::string_view text, std::string_view caption) override;
 };
 
-// The common open and save dialogs with a 260-character name buffer.
+// The common open and save dialogs with a 260-character name buffer. The open dialog takes only
+// an existing file.
 class FileDialogsWin32 final : public FileDialogs {
  public:
   std::optional<std::string> chooseFileToOpen(const FileDialogRequest& request) override;

@@ -57,6 +57,13 @@ LRESULT CALLBACK windowThunk(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPar
     const auto* context = static_cast<const CreationContext*>(create->lpCreateParams);
     lParam = reinterpret_cast<LPARAM>(&context->record);
   }
+  // Only WindowSystemWin32 binds windows to this thunk.
+  const auto& filter = static_cast<WindowSystemWin32*>(system)->messageFilter();
+  if (filter && GetParent(hwnd) == nullptr) {
+    if (const std::optional<LResult> result = filter(toHandle(hwnd), message, wParam, lParam)) {
+      return *result;
+    }
+  }
   return procedure(*system, toHandle(hwnd), message, wParam, lParam);
 }
 

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/window_system.h"
@@ -56,6 +58,14 @@ class WindowSystemWin32 final : public WindowSystem {
   void setUserData(WindowHandle window, void* data) override;
   void* userData(WindowHandle window) override;
 
+  // Sees every message of our top-level windows before their procedure does: for what the
+  // system tells every top-level window (the session's end, a re-created taskbar), which the
+  // toolkit does not handle. A result ends the message there; nothing passes it on.
+  using MessageFilter =
+      std::function<std::optional<LResult>(WindowHandle, std::uint32_t, WParam, LParam)>;
+  void setMessageFilter(MessageFilter filter) { filter_ = std::move(filter); }
+  const MessageFilter& messageFilter() const { return filter_; }
+
  private:
   struct Paint;  // one BeginPaint..EndPaint of one window
 
@@ -77,4 +87,5 @@ class WindowSystemWin32 final : public WindowSystem {
   std::map<std::string, WindowProcedure, std::less<>> procedures_;
   std::map<WindowHandle, std::unique_ptr<Paint>> paints_;
   WakeEvent wake_;
+  MessageFilter filter_;
 };

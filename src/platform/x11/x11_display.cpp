@@ -3,7 +3,10 @@
 #include <X11/XKBlib.h>
 #include <poll.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <utility>
+#include <vector>
 
 #include "platform/x11/x11_report.h"
 #include "platform/x11/x11_surface.h"
@@ -103,15 +106,22 @@ void DisplayX11::runModal(EventTargetX11& target, const std::function<bool()>& f
 
 bool DisplayX11::waitForEventsFor(int milliseconds) {
   if (XEventsQueued(display_, QueuedAfterFlush) == 0) {
-    pollfd sources[] = {{ConnectionNumber(display_), POLLIN, 0}, {wake_.descriptor(), POLLIN, 0}};
+    std::vector<pollfd> sources{{ConnectionNumber(display_), POLLIN, 0},
+                                {wake_.descriptor(), POLLIN, 0}};
+    for (const auto& [descriptor, action] : descriptors_) {
+      sources.push_back({descriptor, POLLIN, 0});
+    }
     int ready = 0;
     do {
-      ready = ::poll(sources, 2, milliseconds);
+      ready = ::poll(sources.data(), sources.size(), milliseconds);
     } while (ready < 0 && errno == EINTR);
     if ((sources[1].revents & POLLIN) != 0) {
       wake_.clear();
     }
-    if ((sources[0].revents & POLLIN) == 0) {
+    // The wake signal only ends the wait; X events and watched descriptors are delivered.
+    sources.erase(sources.begin() + 1);
+    if (std::none_of(sources.begin(), sources.end(),
+                     [](const pollfd& source) { return source.revents != 0; })) {
       return false;
     }
   }
@@ -119,20 +129,41 @@ bool DisplayX11::waitForEventsFor(int milliseconds) {
   return true;
 }
 
-void DisplayX11::setUndockedTrayIcon(WindowHandle owner, std::optional<int> iconId) {
-  if (iconId) {
-    undockedTrayIcons_[owner] = *iconId;
-  } else {
-    undockedTrayIcons_.erase(owner);
-  }
+void DisplayX11::pollEventsWithoutInput() {
+  const bool outer = inputBlocked_;
+  inputBlocked_ = true;
+  pollEvents();
+  inputBlocked_ = outer;
 }
 
-std::optional<int> DisplayX11::undockedTrayIcon(WindowHandle owner) const {
-  const auto found = undockedTrayIcons_.find(owner);
-  if (found == undockedTrayIcons_.end()) {
-    return std::nullopt;
+void DisplayX11::watchDescriptor(int descriptor, std::function<void()> onReadable) {
+  descriptors_[descriptor] = std::move(onReadable);
+}
+
+void DisplayX11::unwatchDescriptor(int descriptor) {
+  descriptors_.erase(descriptor);
+}
+
+// Runs the action of every watched descriptor that can be read within `milliseconds`.
+void DisplayX11::serveDescriptors(int milliseconds) {
+  if (descriptors_.empty()) {
+    return;
   }
-  return found->second;
+  std::vector<pollfd> sources;
+  for (const auto& [descriptor, action] : descriptors_) {
+    sources.push_back({descriptor, POLLIN, 0});
+  }
+  if (::poll(sources.data(), sources.size(), milliseconds) <= 0) {
+    return;
+  }
+  for (const pollfd& source : sources) {
+    // An action may stop the watch of another descriptor.
+    const auto found = descriptors_.find(source.fd);
+    if (source.revents != 0 && found != descriptors_.end()) {
+      const std::function<void()> action = found->second;
+      action();
+    }
+  }
 }
 
 Size DisplayX11::screenSize() {
@@ -165,6 +196,7 @@ void DisplayX11::pollEvents() {
     XNextEvent(display_, &event);
     dispatch(event);
   }
+  serveDescriptors(0);
 }
 
 void DisplayX11::waitForEvents() {
@@ -177,7 +209,8 @@ void DisplayX11::dispatch(const XEvent& event) {
     return;
   }
   EventTargetX11* target = found->second;
-  if (modal_ != nullptr && target != modal_ && isUserInput(event, atom("WM_PROTOCOLS"))) {
+  if ((inputBlocked_ || (modal_ != nullptr && target != modal_)) &&
+      isUserInput(event, atom("WM_PROTOCOLS"))) {
     return;
   }
   target->handleEvent(event);

@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/posix/posix_wake_signal.h"
 #include "platform/windowing/display_backend.h"
@@ -60,11 +61,14 @@ class DisplayX11 final : public DisplayBackend {
   // Handles events until `finished` says so. Meanwhile only `target` receives user input (keys,
   // pointer, close requests); the other windows still repaint and the tray still docks.
   void runModal(EventTargetX11& target, const std::function<bool()>& finished);
+  // Delivers what pollEvents delivers but drops all user input, for while a dialog of another
+  // toolkit runs over our windows: they keep repainting and take no clicks.
+  void pollEventsWithoutInput();
 
-  // The tray icon of a window while no tray shows it. Hiding such a window would lose it, so its
-  // surface minimises it instead and reports the window's return as a click on the icon.
-  void setUndockedTrayIcon(WindowHandle owner, std::optional<int> iconId);
-  std::optional<int> undockedTrayIcon(WindowHandle owner) const;
+  // Calls `onReadable` from inside the event calls whenever `descriptor` can be read, and ends a
+  // wait for events for it: a source of requests from outside the X server.
+  void watchDescriptor(int descriptor, std::function<void()> onReadable);
+  void unwatchDescriptor(int descriptor);
 
   Size screenSize() override;
   std::unique_ptr<DisplaySurface> createSurface(WindowHandle window,
@@ -79,6 +83,7 @@ class DisplayX11 final : public DisplayBackend {
  private:
   explicit DisplayX11(Display* display);
   void dispatch(const XEvent& event);
+  void serveDescriptors(int milliseconds);
 
   Display* display_;
   int screen_;
@@ -88,7 +93,8 @@ class DisplayX11 final : public DisplayBackend {
   std::map<std::string, Atom> atoms_;
   std::map<Window, EventTargetX11*> targets_;
   EventTargetX11* modal_ = nullptr;
-  std::map<WindowHandle, int> undockedTrayIcons_;
+  bool inputBlocked_ = false;
+  std::map<int, std::function<void()>> descriptors_;
   std::map<WindowHandle, Window> nativeWindows_;
   WakeSignalPosix wake_;
 };

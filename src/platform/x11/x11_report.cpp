@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <mutex>
 #include <set>
 #include <string>
@@ -32,13 +33,29 @@ int handleX11ProtocolError(Display* display, XErrorEvent* error) {
 
 namespace {
 
-// Xlib cannot go on without its connection; say so in our own words before it ends the process.
+// Xlib's handler of a lost connection takes no context, so the action lives here.
+std::function<void()>& connectionLostAction() {
+  static std::function<void()> action;
+  return action;
+}
+
+// Xlib cannot go on without its connection and this handler must not return. The action saves
+// what must survive; then the process ends at once, without running the destructors of objects
+// that still hold the dead connection.
 int onConnectionLost(Display*) {
-  reportX11("lost the connection to the display");
-  std::exit(1);
+  reportX11("lost the connection to the display; emulated input could not be released");
+  if (const std::function<void()> action = std::exchange(connectionLostAction(), nullptr)) {
+    action();
+  }
+  std::fflush(nullptr);
+  std::_Exit(1);
 }
 
 }  // namespace
+
+void setX11ConnectionLostAction(std::function<void()> action) {
+  connectionLostAction() = std::move(action);
+}
 
 void reportX11(std::string_view message) {
   std::fprintf(stderr, "x11: %.*s\n", static_cast<int>(message.size()), message.data());

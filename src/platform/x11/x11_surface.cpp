@@ -32,6 +32,10 @@ constexpr unsigned long kMotifDecorMinimize = 32;
 constexpr long kNormalState = 1;
 constexpr long kIconicState = 3;
 
+// The source of a _NET_ACTIVE_WINDOW request: 2 is a pager or taskbar, which window managers
+// obey where they would refuse a program that raises itself.
+constexpr long kActivationFromPager = 2;
+
 constexpr int kIconSizes[] = {16, 32, 48};
 
 }  // namespace
@@ -146,19 +150,29 @@ void SurfaceX11::makeBackBuffer(Size size, Color background) {
   size_ = size;
 }
 
-// Hiding withdraws the window. While the window's tray icon is not shown anywhere, withdrawing
-// would leave the user no way back, so the window is minimised to the taskbar instead.
+// Hiding withdraws the window. Showing raises it and asks the window manager to activate it, so
+// a window brought back from the tray or by a second start comes to the front.
 void SurfaceX11::setVisible(bool visible) {
   Display* x = display_.connection();
   if (visible) {
-    hiddenAsIcon_.reset();
     XMapRaised(x, xWindow_);
-  } else if ((hiddenAsIcon_ = display_.undockedTrayIcon(window_))) {
-    XIconifyWindow(x, xWindow_, display_.screen());
+    activate();
   } else {
     XWithdrawWindow(x, xWindow_, display_.screen());
   }
   XFlush(x);
+}
+
+void SurfaceX11::activate() {
+  XEvent message{};
+  message.xclient.type = ClientMessage;
+  message.xclient.window = xWindow_;
+  message.xclient.message_type = display_.atom("_NET_ACTIVE_WINDOW");
+  message.xclient.format = 32;
+  message.xclient.data.l[0] = kActivationFromPager;
+  message.xclient.data.l[1] = CurrentTime;
+  XSendEvent(display_.connection(), display_.root(), False,
+             SubstructureRedirectMask | SubstructureNotifyMask, &message);
 }
 
 void SurfaceX11::setFrame(const Rect&, const Rect& client) {
@@ -297,15 +311,6 @@ void SurfaceX11::onWindowState() {
     XFree(data);
   }
   WindowSystemMemory* windows = display_.windows();
-  if (hiddenAsIcon_) {
-    // The user brought back a window the program had hidden: as if the tray icon were clicked.
-    if (value == kNormalState) {
-      windows->postMessage(window_, kMessageTrayNotify, static_cast<WParam>(*hiddenAsIcon_),
-                           kMessageLeftButtonDown);
-      hiddenAsIcon_.reset();
-    }
-    return;
-  }
   if (value == kIconicState) {
     windows->minimized(window_);
   } else if (value == kNormalState) {

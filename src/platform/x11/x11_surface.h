@@ -41,6 +41,7 @@ class SurfaceX11 final : public DisplaySurface, public EventTargetX11 {
   void setIcon();
   void makeBackBuffer(Size size, Color background);
   void onWindowState();
+  void activate();
 
   DisplayX11& display_;
   WindowHandle window_;
@@ -48,7 +49,4 @@ class SurfaceX11 final : public DisplaySurface, public EventTargetX11 {
   Size size_;
   Pixmap backBuffer_ = 0;
   std::unique_ptr<PainterX11> painter_;
-  // The tray icon that stood for the window when the program hid it while no tray could show
-  // the icon, so the window was minimised instead (see DisplayX11).
-  std::optional<int> hiddenAsIcon_;
 };

@@ -69,7 +69,6 @@ void TrayIconX11::destroyIcon() {
   if (iconWindow_ == 0) {
     return;
   }
-  display_.setUndockedTrayIcon(owner_, std::nullopt);
   display_.unwatch(iconWindow_);
   if (manager_ != 0) {
     display_.unwatch(manager_);
@@ -110,8 +109,13 @@ void TrayIconX11::requestDock() {
 }
 
 void TrayIconX11::setDocked(bool docked) {
+  const bool lost = docked_ && !docked;
   docked_ = docked;
-  display_.setUndockedTrayIcon(owner_, docked ? std::nullopt : std::optional<int>(iconId_));
+  WindowSystemMemory* windows = display_.windows();
+  if (lost && windows != nullptr) {
+    windows->postMessage(owner_, kMessageTrayNotify, static_cast<WParam>(iconId_),
+                         kMessageLeftButtonDown);
+  }
 }
 
 void TrayIconX11::paint() {

@@ -9,8 +9,9 @@
 
 // The tray icon as a small X window docked into the desktop's system tray through the XEmbed
 // tray protocol. Left and right presses on it are posted to its window as kMessageTrayNotify.
-// With no tray running the icon waits, and docks as soon as a tray announces itself. One icon
-// per object: adding again replaces the icon.
+// With no tray running the icon waits, and docks as soon as a tray announces itself. When the
+// tray goes away the owner is told as by a left click, so a window hidden to the tray comes
+// back. One icon per object: adding again replaces the icon.
 class TrayIconX11 final : public TrayIcon, public EventTargetX11 {
  public:
   explicit TrayIconX11(DisplayX11& display);
@@ -20,9 +21,8 @@ class TrayIconX11 final : public TrayIcon, public EventTargetX11 {
 
   void add(WindowHandle window, int iconId, int iconResource, std::string_view tip) override;
   void remove(WindowHandle window, int iconId) override;
-
-  // Whether a tray shows the icon now (it has taken the icon's window in).
-  bool docked() const { return docked_; }
+  // Whether a tray has taken the icon's window in.
+  bool isShown() const override { return docked_; }
   // The icon's own X window; 0 while there is no icon.
   Window iconWindow() const { return iconWindow_; }
 

@@ -1,0 +1,237 @@
+// The real program as a user runs it, on a private X server: ended by signals, by the close box,
+// by losing its X server; started a second time. Whatever it was told in its settings file is in
+// that file, rewritten, afterwards.
+
+#include <X11/Xlib.h>
+#include <fcntl.h>
+#include <net/if.h>
+#include <sched.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "locomotion/walk_state.h"
+#include "settings/settings_file.h"
+#include "x11_server.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Port 250 names no device: the program runs disconnected.
+constexpr char kUserSettings[] = "[param]\ncomID=250\nthresholdFL=-33.5\nnumStep=812\n";
+
+std::string fileText(const fs::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+// What the program writes at its end when it started from kUserSettings.
+std::string savedUserSettings() {
+  WalkState state;
+  loadSettingsFromText(state, kUserSettings);
+  return settingsFileText(state);
+}
+
+// The abstract socket of the single-instance guard is named per user and per network
+// namespace: a namespace of the test's own keeps other copies on this machine out of the way.
+bool enterPrivateNetwork() {
+  if (::unshare(CLONE_NEWNET) != 0) {
+    return false;
+  }
+  const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+  ifreq loopback{};
+  std::snprintf(loopback.ifr_name, sizeof loopback.ifr_name, "lo");
+  loopback.ifr_flags = IFF_UP | IFF_LOOPBACK | IFF_RUNNING;
+  ::ioctl(fd, SIOCSIFFLAGS, &loopback);
+  ::close(fd);
+  return true;
+}
+
+// One start of the program in `folder`, its stderr kept in `stderrFile`.
+class Program {
+ public:
+  Program(const fs::path& folder, const std::string& display, const fs::path& stderrFile) {
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      if (::chdir(folder.c_str()) != 0) {
+        ::_exit(126);
+      }
+      const int err = ::open(stderrFile.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+      ::dup2(err, STDERR_FILENO);
+      ::setenv("DISPLAY", display.c_str(), 1);
+      // The program leaves its platform services to the end of the process on purpose.
+      const char* asan = std::getenv("ASAN_OPTIONS");
+      ::setenv("ASAN_OPTIONS",
+               (std::string(asan != nullptr ? asan : "") + ":detect_leaks=0").c_str(), 1);
+      ::execl(VELTRAD_PATH, VELTRAD_PATH, static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+  }
+  ~Program() {
+    if (pid_ > 0 && !status_) {
+      ::kill(pid_, SIGKILL);
+      ::waitpid(pid_, nullptr, 0);
+    }
+  }
+  Program(const Program&) = delete;
+  Program& operator=(const Program&) = delete;
+
+  void signal(int number) const { ::kill(pid_, number); }
+
+  // The exit code once the process ended within a generous deadline; -1 for a death by signal.
+  std::optional<int> exitCode() {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!status_ && std::chrono::steady_clock::now() < deadline) {
+      int status = 0;
+      if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+        status_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+      } else {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      }
+    }
+    return status_;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  std::optional<int> status_;
+};
+
+class ProgramSession : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!enterPrivateNetwork()) {
+      GTEST_SKIP() << "needs a network namespace of its own (run as root)";
+    }
+    char pattern[] = "/tmp/veltrad-session-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    folder = pattern;
+    std::ofstream(folder / "veltrad.ini", std::ios::binary) << kUserSettings;
+    server = std::make_unique<XvfbServer>();
+    ASSERT_FALSE(server->name().empty());
+    probe = XOpenDisplay(server->name().c_str());
+    ASSERT_NE(probe, nullptr);
+  }
+  void TearDown() override {
+    if (probe != nullptr) {
+      XCloseDisplay(probe);
+    }
+    if (!folder.empty()) {
+      fs::remove_all(folder);
+    }
+  }
+
+  std::unique_ptr<Program> start() {
+    return std::make_unique<Program>(folder, server->name(), folder / "stderr.txt");
+  }
+
+  // The top-level window titled `title`, once it is on screen; 0 if it never is.
+  Window viewable(const std::string& title) {
+    Window found = 0;
+    waitUntil(
+        [&] {
+          found = findWindow(probe, [&](Window w) {
+            return windowName(probe, w) == title && isViewable(probe, w);
+          });
+          return found != 0;
+        },
+        std::chrono::seconds(30));
+    return found;
+  }
+
+  fs::path folder;
+  std::unique_ptr<XvfbServer> server;
+  Display* probe = nullptr;
+};
+
+TEST_F(ProgramSession, TerminationSignalsEndItLikeTheTrayMenusExitAndSave) {
+  for (const int number : {SIGINT, SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(number);
+    std::ofstream(folder / "veltrad.ini", std::ios::binary) << kUserSettings;
+    auto program = start();
+    ASSERT_NE(viewable("Veltrad"), 0u);
+    program->signal(number);
+    EXPECT_EQ(program->exitCode(), 0);
+    EXPECT_EQ(fileText(folder / "veltrad.ini"), savedUserSettings());
+    XSync(probe, False);
+    EXPECT_EQ(findWindow(probe, [&](Window w) { return windowName(probe, w) == "Veltrad"; }), 0u)
+        << "the window is gone";
+  }
+}
+
+TEST_F(ProgramSession, WithoutATrayTheCloseBoxEndsItAndSaves) {
+  auto program = start();
+  const Window window = viewable("Veltrad");
+  ASSERT_NE(window, 0u);
+  sendCloseRequest(probe, window);
+  EXPECT_EQ(program->exitCode(), 0);
+  EXPECT_EQ(fileText(folder / "veltrad.ini"), savedUserSettings());
+}
+
+TEST_F(ProgramSession, LosingTheXServerSavesAndSaysWhatCouldNotBeReleased) {
+  auto program = start();
+  ASSERT_NE(viewable("Veltrad"), 0u);
+  XCloseDisplay(probe);
+  probe = nullptr;
+  server.reset();
+  EXPECT_EQ(program->exitCode(), 1);
+  EXPECT_EQ(fileText(folder / "veltrad.ini"), savedUserSettings());
+  const std::string errors = fileText(folder / "stderr.txt");
+  const std::string line = "x11: lost the connection to the display";
+  const std::size_t first = errors.find(line);
+  EXPECT_NE(first, std::string::npos) << errors;
+  EXPECT_EQ(errors.find(line, first + 1), std::string::npos) << errors;
+}
+
+TEST_F(ProgramSession, ASecondStartBringsBackTheHiddenWindowOfTheFirst) {
+  if (!onPath("wmsystemtray")) {
+    GTEST_SKIP() << "no tray host: install wmsystemtray (scripts/install-deps)";
+  }
+  ChildProcess tray({"wmsystemtray", "-display", server->name(), "--non-wmaker"});
+  ASSERT_TRUE(tray.started());
+  auto first = start();
+  const Window window = viewable("Veltrad");
+  ASSERT_NE(window, 0u);
+  // Closing hides to the tray only once the tray shows the icon.
+  ASSERT_TRUE(waitUntil(
+      [&] {
+        return findWindow(probe, [&](Window w) {
+                 Window root = 0;
+                 Window parent = 0;
+                 Window* children = nullptr;
+                 unsigned count = 0;
+                 XQueryTree(probe, w, &root, &parent, &children, &count);
+                 if (children != nullptr) {
+                   XFree(children);
+                 }
+                 return windowName(probe, w) == "KorvaneVeltrad" && parent != root &&
+                        isViewable(probe, w);
+               }) != 0;
+      },
+      std::chrono::seconds(30)));
+  sendCloseRequest(probe, window);
+  ASSERT_TRUE(waitUntil([&] { return !isViewable(probe, window); }, std::chrono::seconds(30)));
+
+  auto second = start();
+  EXPECT_TRUE(waitUntil([&] { return isViewable(probe, window); }, std::chrono::seconds(30)));
+  // The refused start waits on its message; it has nothing to save.
+  second->signal(SIGTERM);
+  second->exitCode();
+  first->signal(SIGTERM);
+  EXPECT_EQ(first->exitCode(), 0);
+  EXPECT_EQ(fileText(folder / "veltrad.ini"), savedUserSettings());
+}
+
+}  // namespace
