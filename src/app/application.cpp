@@ -1,10 +1,16 @@
 #include "app/application.h"
 
+#include <chrono>
 #include <cstdint>
+#include <iostream>
+#include <optional>
+#include <string>
 #include <string_view>
 
 #include "locomotion/walk_state.h"
 #include "output/key_emulator.h"
+#include "output/osc_destination.h"
+#include "output/osc_locomotion.h"
 #include "output/telemetry_sender.h"
 #include "panel/ui_ex.h"
 #include "platform/platform.h"
@@ -38,13 +44,14 @@ Point centredPosition(Size screen) {
 // anything else and destroyed last; its destruction saves the settings.
 class Application {
  public:
-  Application(Platform& platform, SensorLink& link, WalkState& state)
+  Application(Platform& platform, SensorLink& link, WalkState& state, const OscOption& oscOption)
       : platform_(platform),
         link_(link),
         state_(state),
         panel_(platform, link, state),
         telemetry_(platform.datagrams),
-        keys_(platform.input) {}
+        keys_(platform.input),
+        oscOption_(oscOption) {}
 
   // Brings everything up, in the order the parts rely on. False when another copy runs: then
   // nothing was created and no settings were loaded, so none are saved either.
@@ -68,6 +75,7 @@ class Application {
     panel_.shown = true;
     platform_.windows.showWindow(panel_.handle, kShowShow);
     keys_.prepare(state_);
+    startOsc();
     return true;
   }
 
@@ -84,6 +92,10 @@ class Application {
         }
         windows.dispatchMessage(message);
       } else if (link_.connected.load(std::memory_order_relaxed) == 0) {
+        // A VR app keeps moving on its last values: without input they must be 0.
+        if (osc_) {
+          osc_->step(state_, monotonicSeconds(), false);
+        }
         // Without a port nothing changes until a message comes (only the connect button can
         // open it), so wait for one instead of spinning a core.
         windows.waitMessage();
@@ -96,8 +108,13 @@ class Application {
   void shutDown() {
     telemetry_.close();
     platform_.instanceGuard.release();
-    // No key or mouse button may stay down in the target program once we are gone.
+    // No key or mouse button may stay down in the target program once we are gone, and no VR
+    // app may walk on.
     keys_.releaseAll();
+    if (osc_) {
+      osc_->stop();
+      platform_.osc.close();
+    }
   }
 
  private:
@@ -107,7 +124,34 @@ class Application {
     state_.updateLocomotion(link_);
     telemetry_.send(state_);
     keys_.step(state_);
+    if (osc_) {
+      osc_->step(state_, monotonicSeconds(), link_.connected.load(std::memory_order_relaxed) != 0);
+    }
     platform_.sleeper.sleepMilliseconds(1);
+  }
+
+  // The OSC output runs when the settings file or the command line switches it on and its
+  // destination is well formed; otherwise it stays off, with one line on stderr saying why.
+  void startOsc() {
+    if (!oscOption_.on && state_.oscEnabled != 1) {
+      return;
+    }
+    std::string error;
+    const std::optional<OscDestination> destination =
+        parseOscDestination(oscOption_.host.value_or(state_.oscHost),
+                            oscOption_.port.value_or(state_.oscPort), error);
+    if (!destination) {
+      std::cerr << "veltrad: OSC output off: " << error << '\n';
+      return;
+    }
+    if (platform_.osc.open(destination->host, destination->port)) {
+      osc_.emplace(platform_.osc);
+    }
+  }
+
+  static double monotonicSeconds() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
   }
 
   Platform& platform_;
@@ -116,12 +160,14 @@ class Application {
   UIEx panel_;
   TelemetrySender telemetry_;
   KeyEmulator keys_;
+  OscOption oscOption_;
+  std::optional<OscLocomotion> osc_;  // while the OSC output is on
 };
 
 }  // namespace
 
-int runApplication(Platform& platform) {
-  Application application(platform, getSensorLink(), getWalkState());
+int runApplication(Platform& platform, const OscOption& osc) {
+  Application application(platform, getSensorLink(), getWalkState(), osc);
   if (!application.startUp()) {
     return 0;
   }

@@ -1,9 +1,11 @@
 #pragma once
 
+#include "app/osc_option.h"
+
 struct Platform;
 
 // Runs the program on `platform`: start-up, the main loop until the quit message, shutdown.
 // Returns the quit message's exit code (0 after the tray menu's exit), or 0 at once when another
 // copy already runs. The serial port and sleeper of `platform` must live until the process ends:
-// the reader thread keeps using them.
-int runApplication(Platform& platform);
+// the reader thread keeps using them. `osc` is what the command line asked of the OSC output.
+int runApplication(Platform& platform, const OscOption& osc = {});

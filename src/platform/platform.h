@@ -5,6 +5,7 @@
 #include "platform/input_injector.h"
 #include "platform/instance_guard.h"
 #include "platform/message_box.h"
+#include "platform/osc_sender.h"
 #include "platform/popup_menu.h"
 #include "platform/serial_port.h"
 #include "platform/sleeper.h"
@@ -27,4 +28,5 @@ struct Platform {
   InputInjector& input;
   InstanceGuard& instanceGuard;
   Sleeper& sleeper;
+  OscSender& osc;
 };

@@ -186,8 +186,8 @@ ProgramRun::~ProgramRun() = default;
 int ProgramRun::run() {
   Platform platform{fake.windows,     probes_->tray, fake.menu,          fake.messageBox,
                     fake.fileDialogs, probes_->port, probes_->datagrams, probes_->input,
-                    probes_->guard,   sleeper_};
-  return runApplication(platform);
+                    probes_->guard,   sleeper_,      fake.osc};
+  return runApplication(platform, oscOption);
 }
 
 std::string ProgramRun::windowState() const {

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/osc_option.h"
 #include "platform/fake/fake_platform.h"
 
 // Whole runs of the program on the fake platform, for the tests.
@@ -47,6 +48,8 @@ class ProgramRun {
   ~ProgramRun();
 
   FakePlatform fake;
+  // What the command line asks of the OSC output.
+  OscOption oscOption;
 
   // Runs the program to its end; returns its exit code.
   int run();

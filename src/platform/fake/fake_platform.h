@@ -2,6 +2,7 @@
 
 #include "platform/fake/fake_display.h"
 #include "platform/fake/fake_input_injector.h"
+#include "platform/fake/fake_osc_sender.h"
 #include "platform/fake/fake_serial_port.h"
 #include "platform/fake/fake_shell.h"
 #include "platform/platform.h"
@@ -23,9 +24,10 @@ struct FakePlatform {
   FakeInputInjector input;
   FakeInstanceGuard instanceGuard;
   FakeSleeper sleeper;
+  FakeOscSender osc;
 
   Platform platform() {
     return {windows,    tray,      menu,  messageBox,    fileDialogs,
-            serialPort, datagrams, input, instanceGuard, sleeper};
+            serialPort, datagrams, input, instanceGuard, sleeper, osc};
   }
 };

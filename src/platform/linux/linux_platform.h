@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "platform/gtk/gtk_file_dialogs.h"
+#include "platform/liblo/liblo_osc_sender.h"
 #include "platform/platform.h"
 #include "platform/posix/posix_datagram.h"
 #include "platform/posix/posix_instance_guard.h"
@@ -40,4 +41,5 @@ class PlatformLinux {
   InputInjectorX11 input_;
   InstanceGuardPosix instanceGuard_;
   SleeperPosix sleeper_;
+  OscSenderLiblo osc_;
 };

@@ -4,6 +4,7 @@
 #include "platform/win32/win32_datagram.h"
 #include "platform/win32/win32_input.h"
 #include "platform/win32/win32_instance_guard.h"
+#include "platform/win32/win32_osc.h"
 #include "platform/win32/win32_serial.h"
 #include "platform/win32/win32_shell.h"
 #include "platform/win32/win32_sleeper.h"
@@ -21,9 +22,10 @@ struct PlatformWin32 {
   InputInjectorWin32 input;
   InstanceGuardWin32 instanceGuard;
   SleeperWin32 sleeper;
+  OscSenderWin32 osc;
 
   Platform platform() {
     return {windows,    tray,      menu,  messageBox,    fileDialogs,
-            serialPort, datagrams, input, instanceGuard, sleeper};
+            serialPort, datagrams, input, instanceGuard, sleeper, osc};
   }
 };
