@@ -137,9 +137,8 @@ class Application {
       return;
     }
     std::string error;
-    const std::optional<OscDestination> destination =
-        parseOscDestination(oscOption_.host.value_or(state_.oscHost),
-                            oscOption_.port.value_or(state_.oscPort), error);
+    const std::optional<OscDestination> destination = parseOscDestination(
+        oscOption_.host.value_or(state_.oscHost), oscOption_.port.value_or(state_.oscPort), error);
     if (!destination) {
       std::cerr << "veltrad: OSC output off: " << error << '\n';
       return;

@@ -16,14 +16,14 @@ bool isHostCharacter(char c) {
 
 std::optional<OscDestination> parseOscDestination(std::string_view host, std::string_view port,
                                                   std::string& error) {
-  if (host.empty() || host.size() > kLongestHostName || !std::ranges::all_of(host, isHostCharacter)) {
+  if (host.empty() || host.size() > kLongestHostName ||
+      !std::ranges::all_of(host, isHostCharacter)) {
     error = "the OSC host \"" + std::string(host) + "\" is not a host name or IPv4 address";
     return std::nullopt;
   }
   unsigned number = 0;
   const auto [end, failure] = std::from_chars(port.data(), port.data() + port.size(), number);
-  if (failure != std::errc() ||
-      end != port.data() + port.size() || number < 1 || number > 65535) {
+  if (failure != std::errc() || end != port.data() + port.size() || number < 1 || number > 65535) {
     error = "the OSC port \"" + std::string(port) + "\" is not a number from 1 to 65535";
     return std::nullopt;
   }

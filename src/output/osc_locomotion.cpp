@@ -40,7 +40,7 @@ float paceMagnitude(double stepsPerSecond) {
   return static_cast<float>(x * x * (3.0 - 2.0 * x));
 }
 
-OscAxes oscAxes(const WalkState& state, HeadingZone zone, float magnitude) {
+OscAxes oscAxes(const WalkState& state, HeadingZone zone, float magnitude, bool turnRight) {
   // Also keeps negative zeros off the wire.
   if (!(magnitude > 0.0f)) {
     return {};
@@ -50,8 +50,7 @@ OscAxes oscAxes(const WalkState& state, HeadingZone zone, float magnitude) {
   if (state.moveMode == kTurnMode) {
     switch (zone) {
       case HeadingZone::kBackward: {
-        // Toward the side the heading leans to, as the mouse turn goes.
-        const float side = state.headingAngle > 0.0f ? 1.0f : -1.0f;
+        const float side = turnRight ? 1.0f : -1.0f;
         return {0.0f, 0.0f, side * magnitude * state.rotationSpeed};
       }
       case HeadingZone::kLeft:
@@ -128,7 +127,15 @@ void OscLocomotion::step(const WalkState& state, double now, bool inputLive) {
       heldZone_ = zone;
     }
   }
-  moveTo(oscAxes(state, zone, magnitude_), now);
+  // A backward lean turns toward its side. The heading of a lean straight
+  // back wavers across +-180 degrees, so the side is taken on entering the
+  // backward zone and kept until the heading leaves it; the turn would
+  // otherwise swing between left and right.
+  if (zone == HeadingZone::kBackward && lastZone_ != HeadingZone::kBackward) {
+    turnRight_ = state.headingAngle > 0.0f;
+  }
+  lastZone_ = zone;
+  moveTo(oscAxes(state, zone, magnitude_, turnRight_), now);
 }
 
 void OscLocomotion::stop() {

@@ -31,12 +31,12 @@ float paceMagnitude(double stepsPerSecond);
 // The axes for walking at `magnitude` (0 to 1) toward `zone`, as the key
 // emulator would move: ahead is forward; in the side-step mode (moveMode 0)
 // backward is backward and the side zones step sideways; in the turning mode
-// (moveMode 1) backward turns toward the side the heading leans to and the
-// side zones walk forward and sideways, a boundary walking straight ahead.
+// (moveMode 1) backward turns (right when `turnRight`) and the side zones walk
+// forward and sideways, a boundary walking straight ahead.
 // walkSpeedFB, walkSpeedLR and rotationSpeed scale the forward/backward,
 // sideways and turning axes. A side-step boundary, or another moveMode,
 // gives no movement.
-OscAxes oscAxes(const WalkState& state, HeadingZone zone, float magnitude);
+OscAxes oscAxes(const WalkState& state, HeadingZone zone, float magnitude, bool turnRight);
 
 // Moves a VR app over OSC from the walking state: direction from the same
 // heading zones and movement mode as the key emulator, speed from the pace.
@@ -70,12 +70,14 @@ class OscLocomotion {
 
   OscSender& sender_;
   StepCadence cadence_;
-  float magnitude_ = 0.0f;       // the pace, slew-limited, 0 to 1
-  double magnitudeTime_ = 0.0;   // monotonic seconds of the frame magnitude_ belongs to
-  float lastFrameCounter_;       // of the last frame seen; NaN before the first
-  int framesWithoutWalking_;     // consecutive frames with the walking flag down
+  float magnitude_ = 0.0f;      // the pace, slew-limited, 0 to 1
+  double magnitudeTime_ = 0.0;  // monotonic seconds of the frame magnitude_ belongs to
+  float lastFrameCounter_;      // of the last frame seen; NaN before the first
+  int framesWithoutWalking_;    // consecutive frames with the walking flag down
   HeadingZone heldZone_ = HeadingZone::kOnBoundary;  // side-step mode's last zone
+  HeadingZone lastZone_ = HeadingZone::kOnBoundary;
+  bool turnRight_ = false;  // the side of the turn, fixed while the heading stays backward
   OscAxes sent_;
-  bool sentKnown_ = false;       // false until the app was told anything
-  double refreshedAt_ = 0.0;     // monotonic seconds of the last sending of all three
+  bool sentKnown_ = false;    // false until the app was told anything
+  double refreshedAt_ = 0.0;  // monotonic seconds of the last sending of all three
 };

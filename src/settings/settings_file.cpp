@@ -218,8 +218,8 @@ std::string settingsFileText(const WalkState& state) {
       text.append(sectionText);
     }
   };
-  forEachSetting(state, [&](std::string_view section, std::string_view key,
-                            const char* defaultText, const auto& field, Range) {
+  forEachSetting(state, [&](std::string_view section, std::string_view key, const char* defaultText,
+                            const auto& field, Range) {
     if (section != currentSection) {
       endSection();
       sectionText.assign("[").append(section).append("]\r\n");

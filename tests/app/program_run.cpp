@@ -184,9 +184,10 @@ ProgramRun::ProgramRun(Size screen, SerialPort& serialPort, Sleeper& sleeper)
 ProgramRun::~ProgramRun() = default;
 
 int ProgramRun::run() {
-  Platform platform{fake.windows,     probes_->tray, fake.menu,          fake.messageBox,
-                    fake.fileDialogs, probes_->port, probes_->datagrams, probes_->input,
-                    probes_->guard,   sleeper_,      fake.osc};
+  Platform platform{fake.windows,       probes_->tray,    fake.menu,
+                    fake.messageBox,    fake.fileDialogs, probes_->port,
+                    probes_->datagrams, probes_->input,   probes_->guard,
+                    sleeper_,           fake.osc};
   return runApplication(platform, oscOption);
 }
 

@@ -280,8 +280,9 @@ TEST_F(PanelTest, ConnectOpensTheConfiguredPortOnceAndShowsItConnected) {
   static auto* const sleeper = new FakeSleeper;
   static auto* const liveLink = new SensorLink;
   port->addPort(4);
-  Platform services{fake.windows, fake.tray,      fake.menu,  fake.messageBox,    fake.fileDialogs,
-                    *port,        fake.datagrams, fake.input, fake.instanceGuard, *sleeper, fake.osc};
+  Platform services{fake.windows,       fake.tray, fake.menu,      fake.messageBox,
+                    fake.fileDialogs,   *port,     fake.datagrams, fake.input,
+                    fake.instanceGuard, *sleeper,  fake.osc};
   state.comID = 4;
   start(services, *liveLink);
   EXPECT_EQ(panel->connectionText.text, "・・・未接続");

@@ -27,7 +27,7 @@ struct FakePlatform {
   FakeOscSender osc;
 
   Platform platform() {
-    return {windows,    tray,      menu,  messageBox,    fileDialogs,
-            serialPort, datagrams, input, instanceGuard, sleeper, osc};
+    return {windows,   tray,  menu,          messageBox, fileDialogs, serialPort,
+            datagrams, input, instanceGuard, sleeper,    osc};
   }
 };

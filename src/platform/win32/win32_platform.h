@@ -25,7 +25,7 @@ struct PlatformWin32 {
   OscSenderWin32 osc;
 
   Platform platform() {
-    return {windows,    tray,      menu,  messageBox,    fileDialogs,
-            serialPort, datagrams, input, instanceGuard, sleeper, osc};
+    return {windows,   tray,  menu,          messageBox, fileDialogs, serialPort,
+            datagrams, input, instanceGuard, sleeper,    osc};
   }
 };
