@@ -90,6 +90,13 @@ void scriptFrames(ProgramRun& run, Device& device, Gait gait, int frames) {
   }
 }
 
+// Nobody on the platform, zeroed with Enter; then ten seconds of walking.
+void scriptZeroThenWalk(ProgramRun& run, Device& device) {
+  scriptFrames(run, device, Gait::kEmpty, 50);
+  run.script([&run] { run.pressKey(kVirtualKeyReturn); });
+  scriptFrames(run, device, Gait::kWalk, 250);
+}
+
 // Processing passes run while the program is connected: scripted actions then come every few
 // polls, leaving room for the messages an action queues (a click is three) to be handled first.
 constexpr int kPollsPerAction = 6;
@@ -234,10 +241,7 @@ TEST(Application, ConnectedProgramSendsADatagramEachPassAndWalkingPressesKeys) {
     attachDevice(run, kDefaultPort);
     Device device(run.fake.serialPort);
 
-    // Nobody on the platform, zeroed with Enter; then ten seconds of walking.
-    scriptFrames(run, device, Gait::kEmpty, 50);
-    run.script([&run] { run.pressKey(kVirtualKeyReturn); });
-    scriptFrames(run, device, Gait::kWalk, 250);
+    scriptZeroThenWalk(run, device);
     run.script([&run] {
       EXPECT_EQ(getWalkState().walking, 1);
       const auto events = run.fake.input.takeEvents();
@@ -288,9 +292,7 @@ TEST(Application, OscSwitchedOnInTheSettingsFileWalksTheVrAppAndStopsItAtExit) {
     auto& run = *new ProgramRun();
     attachDevice(run, kDefaultPort);
     Device device(run.fake.serialPort);
-    scriptFrames(run, device, Gait::kEmpty, 50);
-    run.script([&run] { run.pressKey(kVirtualKeyReturn); });
-    scriptFrames(run, device, Gait::kWalk, 250);
+    scriptZeroThenWalk(run, device);
     run.script([&run] {
       const auto& messages = run.fake.osc.messages();
       EXPECT_TRUE(std::ranges::any_of(messages, [](const FakeOscSender::Message& message) {

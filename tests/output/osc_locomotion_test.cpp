@@ -10,6 +10,7 @@
 #include "output/heading_zone.h"
 #include "output/step_cadence.h"
 #include "platform/fake/fake_osc_sender.h"
+#include "settings/settings_file.h"
 
 namespace {
 
@@ -18,16 +19,10 @@ using Message = FakeOscSender::Message;
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 constexpr double kFrameSeconds = 0.04;  // 25 frames per second
 
-// The thresholds and speeds of a fresh settings file.
+// The settings of a fresh settings file, in movement mode `moveMode`.
 WalkState defaults(std::int32_t moveMode) {
   WalkState state;
-  state.thresholdL = -120.0f;
-  state.thresholdFL = -45.0f;
-  state.thresholdFR = 45.0f;
-  state.thresholdR = 120.0f;
-  state.walkSpeedFB = 0.25f;
-  state.walkSpeedLR = 0.08f;
-  state.rotationSpeed = 0.05f;
+  loadSettingsFromText(state, "");
   state.moveMode = moveMode;
   return state;
 }
