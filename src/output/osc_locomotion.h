@@ -47,6 +47,9 @@ OscAxes oscAxes(const WalkState& state, HeadingZone zone, float magnitude, bool 
 // second while any is non-zero; while everything is 0 nothing is sent.
 // Stop: whenever every axis becomes 0 (walking ended, input lost, switched
 // off) all three zeros are sent three times, in case a datagram is lost.
+// Walking ends on the second device frame in a row with the walking flag down;
+// a single such frame between walking frames is a flicker of the detector and
+// keeps the values as they are.
 class OscLocomotion {
  public:
   // `sender` must be open already.
