@@ -1,10 +1,16 @@
 #include "app/application.h"
 
+#include <chrono>
 #include <cstdint>
+#include <iostream>
+#include <optional>
+#include <string>
 #include <string_view>
 
 #include "locomotion/walk_state.h"
 #include "output/key_emulator.h"
+#include "output/osc_destination.h"
+#include "output/osc_locomotion.h"
 #include "output/telemetry_sender.h"
 #include "panel/ui_ex.h"
 #include "platform/platform.h"
@@ -45,13 +51,14 @@ Point centredPosition(Size screen) {
 // anything else and destroyed last; its destruction saves the settings.
 class Application final : public SessionListener {
  public:
-  Application(Platform& platform, SensorLink& link, WalkState& state)
+  Application(Platform& platform, SensorLink& link, WalkState& state, const OscOption& oscOption)
       : platform_(platform),
         link_(link),
         state_(state),
         panel_(platform, link, state),
         telemetry_(platform.datagrams),
-        keys_(platform.input) {}
+        keys_(platform.input),
+        oscOption_(oscOption) {}
 
   // Brings everything up, in the order the parts rely on. False when another copy runs: then
   // nothing was created and no settings were loaded, so none are saved either.
@@ -79,6 +86,7 @@ class Application final : public SessionListener {
     panel_.shown = true;
     platform_.windows.showWindow(panel_.handle, kShowShow);
     keys_.prepare(state_);
+    startOsc();
     return true;
   }
 
@@ -99,6 +107,8 @@ class Application final : public SessionListener {
         }
         windows.dispatchMessage(message);
       } else if (link_.connected.load(std::memory_order_relaxed) == 0) {
+        // A VR app keeps moving on its last values: without input they must be 0.
+        stepOsc(false);
         waitForMessageOrReconnect();
       } else {
         processSample();
@@ -109,8 +119,13 @@ class Application final : public SessionListener {
 
   void shutDown() {
     telemetry_.close();
-    // No key or mouse button may stay down in the target program once we are gone.
+    // No key or mouse button may stay down in the target program once we are gone, and no VR
+    // app may walk on.
     keys_.releaseAll();
+    if (osc_) {
+      osc_->stop();
+      platform_.osc.close();
+    }
     // Still listening while keys are released: a display lost meanwhile saves the settings.
     platform_.session.listen(nullptr);
     platform_.instanceGuard.release();
@@ -138,6 +153,7 @@ class Application final : public SessionListener {
     frames_.observePass(newFrame, platform_.sleeper.nowMilliseconds());
     telemetry_.send(state_);
     keys_.step(state_, frames_.inputLive());
+    stepOsc(frames_.inputLive());
   }
 
   // The reader found the device gone: the port is let go at once, with everything the key
@@ -149,6 +165,7 @@ class Application final : public SessionListener {
     closeLostPort(link_);
     frames_.forgetFrames();
     keys_.releaseAll();
+    stepOsc(false);
     panel_.showConnection();
     nextReconnectMs_ = platform_.sleeper.nowMilliseconds() + kReconnectIntervalMs;
   }
@@ -165,6 +182,35 @@ class Application final : public SessionListener {
     panel_.connect();
   }
 
+  // The OSC output runs when the settings file or the command line switches it on and its
+  // destination is well formed; otherwise it stays off, with one line on stderr saying why.
+  void startOsc() {
+    if (!oscOption_.on && state_.oscEnabled != 1) {
+      return;
+    }
+    std::string error;
+    const std::optional<OscDestination> destination = parseOscDestination(
+        oscOption_.host.value_or(state_.oscHost), oscOption_.port.value_or(state_.oscPort), error);
+    if (!destination) {
+      std::cerr << "veltrad: OSC output off: " << error << '\n';
+      return;
+    }
+    if (platform_.osc.open(destination->host, destination->port)) {
+      osc_.emplace(platform_.osc);
+    }
+  }
+
+  void stepOsc(bool inputLive) {
+    if (osc_) {
+      osc_->step(state_, monotonicSeconds(), inputLive);
+    }
+  }
+
+  static double monotonicSeconds() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+  }
+
   Platform& platform_;
   SensorLink& link_;
   WalkState& state_;
@@ -174,12 +220,14 @@ class Application final : public SessionListener {
   FrameWatch frames_;
   // When the loop next tries to connect while disconnected (sleeper's clock).
   std::int64_t nextReconnectMs_ = 0;
+  OscOption oscOption_;
+  std::optional<OscLocomotion> osc_;  // while the OSC output is on
 };
 
 }  // namespace
 
-int runApplication(Platform& platform) {
-  Application application(platform, getSensorLink(), getWalkState());
+int runApplication(Platform& platform, const OscOption& osc) {
+  Application application(platform, getSensorLink(), getWalkState(), osc);
   if (!application.startUp()) {
     return 0;
   }

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 
 struct SensorLink;
 
@@ -65,6 +66,16 @@ struct WalkState {
   float headingAngle = 0.0f;  // degrees: 0 ahead, negative left, +-180 back
   float lastFrameCounter = 0.0f;
 
+  // Settings of the OSC output for VR apps (stored in the settings file's
+  // optional "osc" section). Host and port are kept as written and checked
+  // when the output starts; they start at the file's defaults, so a record
+  // that was never loaded does not count as set up for OSC.
+  static constexpr const char* kDefaultOscHost = "127.0.0.1";
+  static constexpr const char* kDefaultOscPort = "9000";
+  std::int32_t oscEnabled = 0;  // 1: on
+  std::string oscHost = kDefaultOscHost;
+  std::string oscPort = kDefaultOscPort;
+
   // Derives the walking state from the link's current sample. Runs on every
   // processing pass; the per-frame work (walking decision, step counting,
   // window shifts) runs only when the device frame counter moved by exactly 1.
@@ -72,8 +83,8 @@ struct WalkState {
   bool updateLocomotion(SensorLink& link);
 };
 
-// The process-wide instance, created with every field zero on first use and
-// never freed.
+// The process-wide instance, created with every field zero (the OSC host and
+// port at their defaults) on first use and never freed.
 WalkState& getWalkState();
 
 // Device field that feeds each sensor position.

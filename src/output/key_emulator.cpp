@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "locomotion/walk_state.h"
+#include "output/heading_zone.h"
 
 namespace {
 
@@ -72,25 +73,25 @@ void KeyEmulator::releaseAll() {
   injector_.flush();
 }
 
-// A NaN heading fails every comparison, so it lands in the last branch.
+// On a boundary (or with a NaN heading) the turn mode walks straight ahead.
 void KeyEmulator::stepTurnMode(const WalkState& state) {
-  const float heading = state.headingAngle;  // degrees
-  if (heading < state.thresholdL || heading > state.thresholdR) {
+  const HeadingZone zone = headingZone(state);
+  if (zone == HeadingZone::kBackward) {
     release(kFront);
     release(kLeft);
     release(kRight);
     // A fresh button-down on every backward pass, without a release between.
     injector_.sendMouse({.dx = 0, .dy = 0, .flags = kMouseEventLeftDown});
     mouseButtonHeld_ = true;
-    turn(heading, state.rotationSpeed);
+    turn(state.headingAngle, state.rotationSpeed);
     return;
   }
   // The heading has left the backward zone: the drag ends before anything else.
   releaseMouseButton();
-  if (heading < state.thresholdFL) {
+  if (zone == HeadingZone::kLeft) {
     press(kFront);
     press(kLeft);
-  } else if (heading > state.thresholdFR) {
+  } else if (zone == HeadingZone::kRight) {
     press(kFront);
     press(kRight);
   } else {
@@ -100,18 +101,25 @@ void KeyEmulator::stepTurnMode(const WalkState& state) {
   }
 }
 
+// On a boundary (or with a NaN heading) the side-step mode sends nothing.
 void KeyEmulator::stepSideStepMode(const WalkState& state) {
-  const float heading = state.headingAngle;  // degrees
-  if (heading < state.thresholdL || heading > state.thresholdR) {
-    press(kBack);
-  } else if (heading < state.thresholdFL) {
-    release(kFront);
-    press(kLeft);
-  } else if (heading > state.thresholdFR) {
-    release(kFront);
-    press(kRight);
-  } else if (heading > state.thresholdFL && heading < state.thresholdFR) {
-    press(kFront);
+  switch (headingZone(state)) {
+    case HeadingZone::kBackward:
+      press(kBack);
+      break;
+    case HeadingZone::kLeft:
+      release(kFront);
+      press(kLeft);
+      break;
+    case HeadingZone::kRight:
+      release(kFront);
+      press(kRight);
+      break;
+    case HeadingZone::kAhead:
+      press(kFront);
+      break;
+    case HeadingZone::kOnBoundary:
+      break;
   }
 }
 

@@ -5,6 +5,7 @@
 #include "platform/input_injector.h"
 #include "platform/instance_guard.h"
 #include "platform/message_box.h"
+#include "platform/osc_sender.h"
 #include "platform/popup_menu.h"
 #include "platform/serial_port.h"
 #include "platform/session_events.h"
@@ -29,4 +30,5 @@ struct Platform {
   InstanceGuard& instanceGuard;
   Sleeper& sleeper;
   SessionEvents& session;
+  OscSender& osc;
 };

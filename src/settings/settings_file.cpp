@@ -22,7 +22,10 @@ enum class Range { kAny, kZeroToOne };
 
 // Calls visit(section, key, defaultText, field, range) for every stored
 // setting, in the order the writer writes them. `State` is WalkState or
-// const WalkState, so reader and writer share this one table.
+// const WalkState, so reader and writer share this one table. Sections after
+// "param" and "emulation" are optional: the writer leaves one out while all
+// its values are at their defaults, so the file of a user who never used it
+// stays as it was.
 template <typename State, typename Visit>
 void forEachSetting(State& state, Visit visit) {
   visit("param", "comID", "3", state.comID, Range::kAny);
@@ -50,6 +53,13 @@ void forEachSetting(State& state, Visit visit) {
   visit("emulation", "moveBackKeyCode", "83", state.moveBackKeyCode, Range::kAny);
   visit("emulation", "moveLeftKeyCode", "65", state.moveLeftKeyCode, Range::kAny);
   visit("emulation", "moveRightKeyCode", "68", state.moveRightKeyCode, Range::kAny);
+  visit("osc", "enabled", "0", state.oscEnabled, Range::kAny);
+  visit("osc", "host", WalkState::kDefaultOscHost, state.oscHost, Range::kAny);
+  visit("osc", "port", WalkState::kDefaultOscPort, state.oscPort, Range::kAny);
+}
+
+bool isOptionalSection(std::string_view section) {
+  return section != "param" && section != "emulation";
 }
 
 // Longest value text a key yields; the rest of a longer value is dropped.
@@ -135,6 +145,10 @@ std::optional<std::string> findValue(const std::vector<std::string_view>& lines,
   return std::nullopt;
 }
 
+void storeValue(std::string& field, const std::string& text, Range) {
+  field = text;
+}
+
 void storeValue(std::int32_t& field, const std::string& text, Range) {
   field = parseInteger(text.c_str());
 }
@@ -151,6 +165,10 @@ void storeValue(float& field, const std::string& text, Range range) {
     }
   }
   field = value;
+}
+
+void appendValue(std::string& text, const std::string& value) {
+  text.append(value);
 }
 
 void appendValue(std::string& text, std::int32_t value) {
@@ -250,16 +268,27 @@ void loadSettings(WalkState& state, const std::string& path) {
 std::string settingsFileText(const WalkState& state) {
   std::string text;
   std::string_view currentSection;
-  forEachSetting(state, [&](std::string_view section, std::string_view key, const char*,
+  std::string sectionText;
+  bool sectionAtDefaults = true;
+  const auto endSection = [&] {
+    if (!currentSection.empty() && !(isOptionalSection(currentSection) && sectionAtDefaults)) {
+      text.append(sectionText);
+    }
+  };
+  forEachSetting(state, [&](std::string_view section, std::string_view key, const char* defaultText,
                             const auto& field, Range) {
     if (section != currentSection) {
-      text.append("[").append(section).append("]\r\n");
+      endSection();
+      sectionText.assign("[").append(section).append("]\r\n");
+      sectionAtDefaults = true;
       currentSection = section;
     }
-    text.append(key).append("=");
-    appendValue(text, field);
-    text.append("\r\n");
+    std::string value;
+    appendValue(value, field);
+    sectionAtDefaults = sectionAtDefaults && value == defaultText;
+    sectionText.append(key).append("=").append(value).append("\r\n");
   });
+  endSection();
   return text;
 }
 

@@ -77,6 +77,13 @@ void scriptFrames(ProgramRun& run, Device& device, Gait gait, int frames) {
   }
 }
 
+// Nobody on the platform, zeroed with Enter; then ten seconds of walking.
+void scriptZeroThenWalk(ProgramRun& run, Device& device) {
+  scriptFrames(run, device, Gait::kEmpty, 50);
+  run.script([&run] { run.pressKey(kVirtualKeyReturn); });
+  scriptFrames(run, device, Gait::kWalk, 250);
+}
+
 // Processing passes run while the program is connected: scripted actions then come every few
 // polls, leaving room for the messages an action queues (a click is three) to be handled first.
 constexpr int kPollsPerAction = 6;
@@ -225,10 +232,7 @@ TEST(Application, ConnectedProgramSendsADatagramEachPassAndWalkingPressesKeys) {
     attachDevice(run, kDefaultPort);
     Device device(run.fake.serialPort);
 
-    // Nobody on the platform, zeroed with Enter; then ten seconds of walking.
-    scriptFrames(run, device, Gait::kEmpty, 50);
-    run.script([&run] { run.pressKey(kVirtualKeyReturn); });
-    scriptFrames(run, device, Gait::kWalk, 250);
+    scriptZeroThenWalk(run, device);
     run.script([&run] {
       EXPECT_EQ(getWalkState().walking, 1);
       const auto events = run.fake.input.takeEvents();
@@ -266,6 +270,74 @@ TEST(Application, ConnectedProgramSendsADatagramEachPassAndWalkingPressesKeys) {
     loadSettings(saved, kSettingsFile);
     EXPECT_EQ(saved.numStep, steps);
   });
+}
+
+TEST(Application, OscSwitchedOnInTheSettingsFileWalksTheVrAppAndStopsItAtExit) {
+  TemporaryFolder folder;
+  runInChildProcess(folder.path(), [] {
+    std::ofstream(kSettingsFile, std::ios::binary) << "[osc]\r\nenabled=1\r\nport=9100\r\n";
+    auto& run = *new ProgramRun();
+    attachDevice(run, kDefaultPort);
+    Device device(run.fake.serialPort);
+    scriptZeroThenWalk(run, device);
+    run.script([&run] {
+      const auto& messages = run.fake.osc.messages();
+      EXPECT_TRUE(std::ranges::any_of(messages, [](const FakeOscSender::Message& message) {
+        return message.address == "/input/Vertical" && message.value > 0.0f;
+      })) << "walking forward moves the VR app forward";
+    });
+    scriptExitFromTray(run);
+
+    EXPECT_EQ(run.run(), 0);
+    EXPECT_EQ(run.fake.osc.opens(), std::vector<std::string>{"127.0.0.1:9100"});
+    EXPECT_FALSE(run.fake.osc.isOpen());
+    // Still walking at the end: the last nine messages stop every axis three times.
+    const auto& messages = run.fake.osc.messages();
+    ASSERT_GE(messages.size(), 9u);
+    for (std::size_t i = messages.size() - 9; i < messages.size(); ++i) {
+      EXPECT_EQ(messages[i].value, 0.0f) << messages[i].address;
+    }
+    EXPECT_TRUE(
+        fileText(kSettingsFile).ends_with("[osc]\r\nenabled=1\r\nhost=127.0.0.1\r\nport=9100\r\n"));
+  });
+}
+
+TEST(Application, OscOnTheCommandLineIsForOneRunAndABadDestinationLeavesItOff) {
+  struct Case {
+    std::vector<const char*> arguments;
+    std::vector<std::string> opens;
+    std::string error;
+  };
+  const Case cases[] = {
+      {{"--other"}, {}, ""},
+      {{"--osc"}, {"127.0.0.1:9000"}, ""},
+      {{"--osc=localhost"}, {"localhost:9000"}, ""},
+      {{"--osc=192.0.2.7:9001", "--other"}, {"192.0.2.7:9001"}, ""},
+      {{"--osc=bad host:9001"},
+       {},
+       "veltrad: OSC output off: the OSC host \"bad host\" is not a host name or IPv4 address\n"},
+      {{"--osc=127.0.0.1:70000"},
+       {},
+       "veltrad: OSC output off: the OSC port \"70000\" is not a number from 1 to 65535\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments.front());
+    TemporaryFolder folder;
+    runInChildProcess(folder.path(), [&c] {
+      auto& run = *new ProgramRun();
+      run.oscOption = parseOscOption(c.arguments);
+      scriptExitFromTray(run);
+      testing::internal::CaptureStderr();
+      EXPECT_EQ(run.run(), 0);
+      EXPECT_EQ(testing::internal::GetCapturedStderr(), c.error);
+      EXPECT_EQ(run.fake.osc.opens(), c.opens);
+      // Never connected: the VR app was told 0 once, and the option is not saved.
+      if (!c.opens.empty()) {
+        EXPECT_EQ(run.fake.osc.messages().size(), 9u);
+      }
+      EXPECT_EQ(fileText(kSettingsFile), settingsFileText(defaultSettings()));
+    });
+  }
 }
 
 TEST(Application, CloseHidesToTheTrayAndTheProgramGoesOn) {

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/osc_option.h"
 #include "locomotion/walk_state.h"
 #include "platform/fake/fake_platform.h"
 
@@ -49,6 +50,8 @@ class ProgramRun {
   ~ProgramRun();
 
   FakePlatform fake;
+  // What the command line asks of the OSC output.
+  OscOption oscOption;
 
   // Runs the program to its end; returns its exit code.
   int run();

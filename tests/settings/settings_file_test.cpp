@@ -267,6 +267,46 @@ TEST(SettingsWriter, WritesTheDefaultFileExactly) {
   EXPECT_EQ(settingsFileText(loadedFrom("")), kDefaultFile);
 }
 
+TEST(SettingsFileOscSection, IsReadByTheUsualRulesAndWrittenOnlyWhenNotAtItsDefaults) {
+  struct Case {
+    const char* what;
+    std::string text;
+    std::int32_t enabled;
+    std::string host;
+    std::string port;
+    bool written;
+  };
+  const Case cases[] = {
+      {"no section", "", 0, "127.0.0.1", "9000", false},
+      {"all at the defaults", "[osc]\nenabled=0\nhost=127.0.0.1\nport=9000\n", 0, "127.0.0.1",
+       "9000", false},
+      {"switched on", "[osc]\nenabled=1\n", 1, "127.0.0.1", "9000", true},
+      {"any case, blanks, quotes, first occurrence",
+       "[OSC]\n Host = \"quest.local\" \nPORT=9001\nport=9002\n", 0, "quest.local", "9001", true},
+      {"malformed text kept as written", "[osc]\nport=90x\nhost=a b\n", 0, "a b", "90x", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WalkState state;
+    loadSettingsFromText(state, c.text);
+    EXPECT_EQ(state.oscEnabled, c.enabled);
+    EXPECT_EQ(state.oscHost, c.host);
+    EXPECT_EQ(state.oscPort, c.port);
+    const std::string written = settingsFileText(state);
+    EXPECT_TRUE(written.starts_with(kDefaultFile));
+    if (c.written) {
+      EXPECT_EQ(written.substr(kDefaultFile.size()),
+                "[osc]\r\nenabled=" + std::to_string(c.enabled) + "\r\nhost=" + c.host +
+                    "\r\nport=" + c.port + "\r\n");
+      WalkState readBack;
+      loadSettingsFromText(readBack, written);
+      EXPECT_EQ(settingsFileText(readBack), written);
+    } else {
+      EXPECT_EQ(written, kDefaultFile);
+    }
+  }
+}
+
 TEST(SettingsWriter, RoundsTheSinglePrecisionValueToTwoDecimals) {
   struct Case {
     float value;

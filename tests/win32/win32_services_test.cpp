@@ -11,6 +11,7 @@
 #include "platform/win32/win32_datagram.h"
 #include "platform/win32/win32_input.h"
 #include "platform/win32/win32_instance_guard.h"
+#include "platform/win32/win32_osc.h"
 #include "platform/win32/win32_serial.h"
 
 namespace {
@@ -135,6 +136,14 @@ TEST(InputInjectorWin32, ScanCodesComeFromTheKeyboardLayout) {
   EXPECT_EQ(injector.scanCodeOf('W'), 0x11);
   EXPECT_EQ(injector.scanCodeOf('A'), 0x1E);
   EXPECT_EQ(injector.scanCodeOf(0), 0);
+}
+
+TEST(OscSenderWin32, SaysOnceThatTheBuildHasNoOscAndStaysOff) {
+  OscSenderWin32 sender;
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(sender.open("127.0.0.1", 9000));
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "win32: OSC output is not available in the Windows build\n");
 }
 
 TEST(SerialPortWin32, MissingPortStaysClosed) {

@@ -2,6 +2,7 @@
 
 #include "platform/fake/fake_display.h"
 #include "platform/fake/fake_input_injector.h"
+#include "platform/fake/fake_osc_sender.h"
 #include "platform/fake/fake_serial_port.h"
 #include "platform/fake/fake_shell.h"
 #include "platform/platform.h"
@@ -24,9 +25,10 @@ struct FakePlatform {
   FakeInstanceGuard instanceGuard;
   FakeSleeper sleeper;
   FakeSessionEvents session;
+  FakeOscSender osc;
 
   Platform platform() {
     return {windows,   tray,  menu,          messageBox, fileDialogs, serialPort,
-            datagrams, input, instanceGuard, sleeper,    session};
+            datagrams, input, instanceGuard, sleeper,    session,     osc};
   }
 };

@@ -43,5 +43,5 @@ PlatformLinux::PlatformLinux(std::unique_ptr<DisplayX11> display)
 
 Platform PlatformLinux::platform() {
   return {windows_,   tray_,  menu_,          messageBox_, fileDialogs_, serialPort_,
-          datagrams_, input_, instanceGuard_, sleeper_,    session_};
+          datagrams_, input_, instanceGuard_, sleeper_,    session_,     osc_};
 }

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "platform/gtk/gtk_file_dialogs.h"
+#include "platform/liblo/liblo_osc_sender.h"
 #include "platform/linux/linux_session_events.h"
 #include "platform/platform.h"
 #include "platform/posix/posix_datagram.h"
@@ -42,4 +43,5 @@ class PlatformLinux {
   InstanceGuardPosix instanceGuard_;
   SleeperPosix sleeper_;
   SessionEventsLinux session_{*display_, instanceGuard_};
+  OscSenderLiblo osc_;
 };

@@ -4,6 +4,7 @@
 #include "platform/win32/win32_datagram.h"
 #include "platform/win32/win32_input.h"
 #include "platform/win32/win32_instance_guard.h"
+#include "platform/win32/win32_osc.h"
 #include "platform/win32/win32_serial.h"
 #include "platform/win32/win32_session_events.h"
 #include "platform/win32/win32_shell.h"
@@ -23,9 +24,10 @@ struct PlatformWin32 {
   InstanceGuardWin32 instanceGuard;
   SleeperWin32 sleeper;
   SessionEventsWin32 session{windows, tray, instanceGuard};
+  OscSenderWin32 osc;
 
   Platform platform() {
     return {windows,   tray,  menu,          messageBox, fileDialogs, serialPort,
-            datagrams, input, instanceGuard, sleeper,    session};
+            datagrams, input, instanceGuard, sleeper,    session,     osc};
   }
 };
