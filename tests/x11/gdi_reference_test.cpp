@@ -1,5 +1,7 @@
 // The Linux drawing of the panel's shapes and texts against the geometry GDI gives them
 // (fixtures/gdi_reference.txt, printed by the Windows build's gdi-reference under Wine).
+#include "gdi_reference.h"
+
 #include <X11/Xutil.h>
 
 #include <fstream>
@@ -12,15 +14,8 @@
 
 namespace {
 
-// The colours gdi-reference draws with, so every pixel tells what covered it.
-constexpr Color kUntouched = 0x000000;
-constexpr Color kFill = 0x000096;
-constexpr Color kOutline = 0x00FF00;
-constexpr Color kCellBackground = 0xFF0000;
-constexpr Color kInk = 0xFFFFFF;
-constexpr int kSize = 400;
-constexpr Point kTextOrigin{100, 100};
-constexpr const char* kFace = "ＭＳ Ｐゴシック";
+using namespace gdi_reference;
+
 // The font height of the buttons' captions and of most texts is at most this.
 constexpr int kWidgetHeight = 17;
 
@@ -126,7 +121,7 @@ TEST_F(GdiReferenceTest, ButtonsCoverThePixelsGdiCovers) {
   ASSERT_FALSE(reference.roundRects.empty());
   for (const RoundRectReference& shape : reference.roundRects) {
     Drawing drawing(*display);
-    drawing.painter().roundRect(Drawing::kAll, {0, 0, shape.size.width, shape.size.height}, {9, 9},
+    drawing.painter().roundRect(Drawing::kAll, {0, 0, shape.size.width, shape.size.height}, kCorner,
                                 kFill, kOutline);
     const std::vector<Color> pixels = drawing.pixels();
     std::vector<std::string> rows;
@@ -166,8 +161,7 @@ TEST_F(GdiReferenceTest, TextCellsAndInkLandWhereGdiPutsThem) {
         if (pixel != kUntouched) {
           grow(cell);
         }
-        // Antialiased edges blend the ink into the cell: only clearly inked pixels count.
-        if (pixel != kUntouched && pixel != kCellBackground && (pixel & 0xFF) >= 0x80) {
+        if (isInk(pixel)) {
           grow(ink);
         }
       }

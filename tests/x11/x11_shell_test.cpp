@@ -76,20 +76,25 @@ void press(Display* display, KeySym symbol) {
   XTestFakeKeyEvent(display, XKeysymToKeycode(display, symbol), False, 0);
 }
 
-// The menu is open and holds the pointer: another client cannot grab it.
+// The menu is open and holds the pointer and the keyboard: another client can grab neither.
 bool isOpenMenu(Display* display, Window window) {
   XWindowAttributes attributes{};
   if (!XGetWindowAttributes(display, window, &attributes) || !attributes.override_redirect ||
       attributes.map_state != IsViewable) {
     return false;
   }
-  const int grab = XGrabPointer(display, DefaultRootWindow(display), False, 0, GrabModeAsync,
-                                GrabModeAsync, 0, 0, CurrentTime);
-  if (grab == GrabSuccess) {
+  const int pointer = XGrabPointer(display, DefaultRootWindow(display), False, 0, GrabModeAsync,
+                                   GrabModeAsync, 0, 0, CurrentTime);
+  if (pointer == GrabSuccess) {
     XUngrabPointer(display, CurrentTime);
-    XSync(display, False);
   }
-  return grab == AlreadyGrabbed;
+  const int keyboard = XGrabKeyboard(display, DefaultRootWindow(display), False, GrabModeAsync,
+                                     GrabModeAsync, CurrentTime);
+  if (keyboard == GrabSuccess) {
+    XUngrabKeyboard(display, CurrentTime);
+  }
+  XSync(display, False);
+  return pointer == AlreadyGrabbed && keyboard == AlreadyGrabbed;
 }
 
 // The centre of a menu row, on the screen.
@@ -102,42 +107,34 @@ Point rowCentre(Display* display, Window menu, int row) {
                                            PopupMenuX11::kItemHeight / 2};
 }
 
-// A property of 32-bit items (longs in Xlib's hands); empty when the window has none.
-std::vector<unsigned long> longsOf(Display* display, Window window, const char* name) {
+// The items of a window property as Xlib hands them over (32-bit items in longs); empty when
+// the window has none.
+template <typename Item>
+std::vector<Item> propertyOf(Display* display, Window window, const char* name) {
   const Atom property = XInternAtom(display, name, False);
   Atom type = 0;
   int format = 0;
   unsigned long count = 0;
   unsigned long after = 0;
   unsigned char* data = nullptr;
-  std::vector<unsigned long> values;
-  if (XGetWindowProperty(display, window, property, 0, 64, False, AnyPropertyType, &type, &format,
-                         &count, &after, &data) == Success &&
-      data != nullptr) {
-    if (format == 32) {
-      const auto* items = reinterpret_cast<const unsigned long*>(data);
-      values.assign(items, items + count);
-    }
-    XFree(data);
-  }
-  return values;
-}
-
-std::string utf8Name(Display* display, Window window) {
-  const Atom property = XInternAtom(display, "_NET_WM_NAME", False);
-  Atom type = 0;
-  int format = 0;
-  unsigned long count = 0;
-  unsigned long after = 0;
-  unsigned char* data = nullptr;
-  std::string name;
+  std::vector<Item> items;
   if (XGetWindowProperty(display, window, property, 0, 256, False, AnyPropertyType, &type, &format,
                          &count, &after, &data) == Success &&
       data != nullptr) {
-    name.assign(reinterpret_cast<const char*>(data), count);
+    const auto* first = reinterpret_cast<const Item*>(data);
+    items.assign(first, first + count);
     XFree(data);
   }
-  return name;
+  return items;
+}
+
+std::vector<unsigned long> longsOf(Display* display, Window window, const char* name) {
+  return propertyOf<unsigned long>(display, window, name);
+}
+
+std::string utf8Name(Display* display, Window window) {
+  const auto name = propertyOf<char>(display, window, "_NET_WM_NAME");
+  return {name.begin(), name.end()};
 }
 
 // The leftmost column of `window` in rows [top, bottom) whose pixel is darker than `threshold`
@@ -195,8 +192,11 @@ TEST_F(PopupMenuX11Test, PostsTheChosenCommandOrNothingWhenDismissed) {
     } else {
       EXPECT_TRUE(commands.empty()) << c.what;
     }
-    // The menu is gone and nothing holds the pointer any more.
-    EXPECT_EQ(findWindow(probe, [&](Window w) { return isOpenMenu(probe, w); }), 0u) << c.what;
+    // The menu goes and nothing holds the pointer any more, once the server has served the
+    // program's requests.
+    EXPECT_TRUE(waitUntil([&] {
+      return findWindow(probe, [&](Window w) { return isOpenMenu(probe, w); }) == 0;
+    })) << c.what;
   }
 }
 
@@ -316,10 +316,12 @@ TEST_F(MessageBoxX11Test, ShowsTheTextUnderItsCaptionUntilClosed) {
     User user(server->name(), focusedBox, c.act);
     box.show("すでに起動しています", "KorvaneVeltrad");
     EXPECT_TRUE(user.acted()) << c.what;
-    XSync(probe, False);
-    EXPECT_EQ(findWindow(probe, [&](Window w) { return windowName(probe, w) == "KorvaneVeltrad"; }),
-              0u)
-        << c.what;
+    // The box's window goes with the request the program has sent; the server may serve this
+    // connection first.
+    EXPECT_TRUE(waitUntil([&] {
+      return findWindow(probe,
+                        [&](Window w) { return windowName(probe, w) == "KorvaneVeltrad"; }) == 0;
+    })) << c.what;
   }
 }
 

@@ -5,6 +5,8 @@
 // The cell is the rectangle the opaque background covered, the ink the bounding box of the
 // glyphs' pixels at least half inked (right and bottom exclusive), both relative to the drawing
 // origin.
+#include "gdi_reference.h"
+
 #include <fcntl.h>
 #include <io.h>
 #include <windows.h>
@@ -19,14 +21,7 @@
 
 namespace {
 
-constexpr Color kUntouched = 0x000000;
-constexpr Color kFill = 0x000096;
-constexpr Color kOutline = 0x00FF00;
-constexpr Color kCellBackground = 0xFF0000;
-constexpr Color kInk = 0xFFFFFF;
-constexpr int kSize = 400;
-constexpr Point kTextOrigin{100, 100};
-constexpr TextFont kFace{"ＭＳ Ｐゴシック", 0};
+using namespace gdi_reference;
 
 struct TextProbe {
   int height;
@@ -85,7 +80,7 @@ class Bitmap {
 void printRoundRect(Bitmap& bitmap, Size size) {
   bitmap.clear();
   CanvasWin32 canvas(bitmap.context());
-  canvas.roundRect({0, 0, size.width, size.height}, {9, 9}, kFill, kOutline);
+  canvas.roundRect({0, 0, size.width, size.height}, kCorner, kFill, kOutline);
   GdiFlush();
   std::printf("roundrect %d %d\n", size.width, size.height);
   for (int y = 0; y < size.height; ++y) {
@@ -101,7 +96,7 @@ void printRoundRect(Bitmap& bitmap, Size size) {
 void printText(Bitmap& bitmap, const TextProbe& probe) {
   bitmap.clear();
   CanvasWin32 canvas(bitmap.context());
-  const TextFont font{kFace.face, probe.height};
+  const TextFont font{kFace, probe.height};
   canvas.drawText(kTextOrigin, font, probe.text, kInk, kCellBackground);
   GdiFlush();
   RECT cell{kSize, kSize, 0, 0};
@@ -114,8 +109,7 @@ void printText(Bitmap& bitmap, const TextProbe& probe) {
       }
       cell = {std::min<LONG>(cell.left, x), std::min<LONG>(cell.top, y),
               std::max<LONG>(cell.right, x + 1), std::max<LONG>(cell.bottom, y + 1)};
-      // Antialiased edges blend the ink into the cell: only clearly inked pixels count.
-      if (pixel != kCellBackground && (pixel & 0xFF) >= 0x80) {
+      if (isInk(pixel)) {
         ink = {std::min<LONG>(ink.left, x), std::min<LONG>(ink.top, y),
                std::max<LONG>(ink.right, x + 1), std::max<LONG>(ink.bottom, y + 1)};
       }

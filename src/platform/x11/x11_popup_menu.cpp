@@ -48,12 +48,13 @@ void PopupMenuX11::track(int menuResource, Point screen, WindowHandle owner) {
   XSetWindowAttributes attributes{};
   attributes.override_redirect = True;
   attributes.save_under = True;
+  attributes.background_pixel = display_.pixelOf(kMenuBack);
   attributes.event_mask = ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask |
                           KeyPressMask | StructureNotifyMask;
   window_ =
       XCreateWindow(x, display_.root(), left, top, static_cast<unsigned>(width_),
                     static_cast<unsigned>(height_), 0, CopyFromParent, InputOutput, CopyFromParent,
-                    CWOverrideRedirect | CWSaveUnder | CWEventMask, &attributes);
+                    CWOverrideRedirect | CWSaveUnder | CWBackPixel | CWEventMask, &attributes);
   const Atom type = display_.atom("_NET_WM_WINDOW_TYPE_POPUP_MENU");
   XChangeProperty(x, window_, display_.atom("_NET_WM_WINDOW_TYPE"), XA_ATOM, 32, PropModeReplace,
                   reinterpret_cast<const unsigned char*>(&type), 1);
