@@ -399,6 +399,7 @@ TEST_F(TrayIconX11Test, ShowsItsTipWhileThePointerRestsOnIt) {
               tipAt.y + tipAttributes.height == centre.y);
   const TextFont font{"ＭＳ Ｐゴシック", TooltipX11::kFontHeight};
   EXPECT_GE(tipAttributes.width, display->fonts().textWidth(font, "KorvaneVeltrad"));
+  // The tip's background is light from the start; the text is dark once painted.
   int inkLeft = -1;
   ASSERT_TRUE(pumpUntil([&] {
     inkLeft = leftmostDark(probe, tip, 2, tipAttributes.height - 2, 0x40);

@@ -42,11 +42,12 @@ void TooltipX11::show(std::string_view text, Point pointer) {
   XSetWindowAttributes attributes{};
   attributes.override_redirect = True;
   attributes.save_under = True;
+  attributes.background_pixel = display_.pixelOf(kBack);
   attributes.event_mask = ExposureMask;
-  window_ =
-      XCreateWindow(x, display_.root(), left, top, static_cast<unsigned>(size_.width),
-                    static_cast<unsigned>(size_.height), 0, CopyFromParent, InputOutput,
-                    CopyFromParent, CWOverrideRedirect | CWSaveUnder | CWEventMask, &attributes);
+  window_ = XCreateWindow(
+      x, display_.root(), left, top, static_cast<unsigned>(size_.width),
+      static_cast<unsigned>(size_.height), 0, CopyFromParent, InputOutput, CopyFromParent,
+      CWOverrideRedirect | CWSaveUnder | CWBackPixel | CWEventMask, &attributes);
   const Atom type = display_.atom("_NET_WM_WINDOW_TYPE_TOOLTIP");
   XChangeProperty(x, window_, display_.atom("_NET_WM_WINDOW_TYPE"), XA_ATOM, 32, PropModeReplace,
                   reinterpret_cast<const unsigned char*>(&type), 1);
