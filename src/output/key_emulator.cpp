@@ -8,8 +8,10 @@
 
 namespace {
 
-constexpr std::uint32_t kPressFlags = kKeyEventUnicode;
-constexpr std::uint32_t kReleaseFlags = kKeyEventUnicode | kKeyEventKeyUp;
+// Scan-code events: games that read the keyboard by key position (raw input, DirectInput) see
+// them as real key presses.
+constexpr std::uint32_t kPressFlags = kKeyEventScanCode;
+constexpr std::uint32_t kReleaseFlags = kKeyEventScanCode | kKeyEventKeyUp;
 
 constexpr std::int32_t kDesktopMode = 1;
 constexpr std::int32_t kSideStepMode = 0;

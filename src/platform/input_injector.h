@@ -17,7 +17,7 @@ struct MouseInput {
 };
 
 inline constexpr std::uint32_t kKeyEventKeyUp = 0x0002;
-inline constexpr std::uint32_t kKeyEventUnicode = 0x0004;
+inline constexpr std::uint32_t kKeyEventScanCode = 0x0008;
 inline constexpr std::uint32_t kMouseEventMove = 0x0001;
 inline constexpr std::uint32_t kMouseEventLeftDown = 0x0002;
 inline constexpr std::uint32_t kMouseEventLeftUp = 0x0004;

@@ -238,7 +238,7 @@ TEST(Application, ConnectedProgramSendsADatagramEachPassAndWalkingPressesKeys) {
       const auto events = run.fake.input.takeEvents();
       EXPECT_NE(std::find(events.begin(), events.end(),
                           InjectedEvent::key(kKeyW, FakeInputInjector::scanCodeRule(kKeyW),
-                                             kKeyEventUnicode)),
+                                             kKeyEventScanCode)),
                 events.end())
           << "walking forward in desktop mode presses W";
     });

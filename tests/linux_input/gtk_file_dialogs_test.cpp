@@ -8,7 +8,9 @@
 #include <gtk/gtk.h>
 
 #include <chrono>
+#include <clocale>
 #include <cstdio>
+#include <cstdlib>
 #include <deque>
 #include <filesystem>
 #include <fstream>
@@ -17,7 +19,9 @@
 #include <string_view>
 #include <vector>
 
+#include "locomotion/walk_state.h"
 #include "platform/gtk/gtk_file_dialogs.h"
+#include "settings/settings_file.h"
 #include "xvfb_server.h"
 
 // Fontconfig keeps its font-matching caches (filled through Pango while a dialog
@@ -371,6 +375,80 @@ TEST_F(GtkFileDialogs, SaveDoesNotAskAboutTheNameAsTyped) {
   const bool none = !dialogs.chooseFileToOpen(request) && !dialogs.chooseFileToSave(request) &&
                     !dialogs.chooseFileToOpen(request);
   std::exit(none ? 0 : 1);
+}
+
+// What the open dialog showed: its title and the labels of its two buttons.
+struct DialogTexts {
+  std::string title;
+  std::string cancel;
+  std::string accept;
+};
+
+DialogDriver::Step readTexts(DialogTexts& texts) {
+  return [&texts] {
+    GtkWidget* dialog = chooserDialog();
+    if (dialog == nullptr) {
+      return false;
+    }
+    const auto label = [dialog](int response) {
+      GtkWidget* button = gtk_dialog_get_widget_for_response(GTK_DIALOG(dialog), response);
+      return std::string(button == nullptr ? "" : gtk_button_get_label(GTK_BUTTON(button)));
+    };
+    texts = {gtk_window_get_title(GTK_WINDOW(dialog)), label(GTK_RESPONSE_CANCEL),
+             label(GTK_RESPONSE_ACCEPT)};
+    return true;
+  };
+}
+
+// Exits with 0 when the dialog spoke Japanese and numbers still read and print the "C" way
+// although the numeric locale asks for a decimal comma; says on stderr what went wrong.
+[[noreturn]] void showDialogInJapanese(FileDialogsGtk& dialogs) {
+  setenv("LOCPATH", VELTRAD_TEST_LOCALES, 1);
+  unsetenv("LC_ALL");
+  unsetenv("LC_MESSAGES");
+  unsetenv("LANGUAGE");
+  setenv("LANG", "ja_JP.UTF-8", 1);
+  setenv("LC_NUMERIC", "de_DE.UTF-8", 1);
+  DialogTexts texts;
+  {
+    DialogDriver driver({readTexts(texts), answer(chooserDialog, GTK_RESPONSE_CANCEL)});
+    dialogs.chooseFileToOpen({kOwner, "All supported files", "*.ini", "ini"});
+  }
+  bool ok = true;
+  const auto check = [&ok](bool holds, const std::string& what) {
+    if (!holds) {
+      std::fprintf(stderr, "not so: %s\n", what.c_str());
+      ok = false;
+    }
+  };
+  check(texts.title == "開く", "title \"" + texts.title + "\" is 開く");
+  check(texts.cancel == "キャンセル(_C)", "cancel \"" + texts.cancel + "\" is キャンセル(_C)");
+  check(texts.accept == "開く(_O)", "accept \"" + texts.accept + "\" is 開く(_O)");
+  check(std::string(std::setlocale(LC_NUMERIC, nullptr)) == "C", "the numeric locale is C");
+  check(std::atof("0.04") == 0.04, "atof reads 0.04");
+  char printed[32];
+  std::snprintf(printed, sizeof printed, "%f", 0.04);
+  check(std::string(printed) == "0.040000", std::string("0.04 prints as ") + printed);
+  WalkState state;
+  loadSettingsFromText(state, "[param]\nwalkFThreshold=0.04\n");
+  check(state.walkFThreshold == 0.04f, "the settings reader reads 0.04");
+  std::exit(ok ? 0 : 1);
+}
+
+TEST_F(GtkFileDialogs, SpeakTheUsersLanguageWhileNumbersStayC) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  // GTK starts once per process: a fresh one, in which GTK and GLib must not complain (the
+  // private X server's own chatter is no concern here).
+  const auto quiet = [](const std::string& output) {
+    for (const char* complaint : {"Gtk-", "GLib-", "Gdk-", "Pango-", "WARNING", "CRITICAL"}) {
+      if (output.find(complaint) != std::string::npos) {
+        return false;
+      }
+    }
+    return true;
+  };
+  EXPECT_EXIT(showDialogInJapanese(dialogs_), ::testing::ExitedWithCode(0),
+              ::testing::Truly(quiet));
 }
 
 TEST(GtkFileDialogsWithoutDisplay, ReportOnceAndReturnNothing) {

@@ -95,13 +95,13 @@ TEST_F(InjectedInput, KeyPressAndReleaseArriveWithTheMappedKeysym) {
     KeySym keysym;
   } cases[] = {{0x57, XK_w}, {0x41, XK_a}, {0x26, XK_Up}, {0x0D, XK_Return}, {0xA0, XK_Shift_L}};
   for (const auto& c : cases) {
-    injector_->sendKey({c.virtualKey, injector_->scanCodeOf(c.virtualKey), kKeyEventUnicode});
+    injector_->sendKey({c.virtualKey, injector_->scanCodeOf(c.virtualKey), kKeyEventScanCode});
     injector_->flush();
     const auto press = nextOfType(KeyPress);
     ASSERT_TRUE(press) << "virtual key 0x" << std::hex << c.virtualKey;
     EXPECT_EQ(keysymOf(*press), c.keysym);
 
-    injector_->sendKey({c.virtualKey, 0, kKeyEventUnicode | kKeyEventKeyUp});
+    injector_->sendKey({c.virtualKey, 0, kKeyEventScanCode | kKeyEventKeyUp});
 
     injector_->flush();
     const auto release = nextOfType(KeyRelease);
@@ -116,14 +116,14 @@ TEST_F(InjectedInput, ScanCodeIsTheKeycodeOfTheKey) {
 }
 
 TEST_F(InjectedInput, UnknownKeySendsNothing) {
-  injector_->sendKey({0x5B, 0, kKeyEventUnicode});
+  injector_->sendKey({0x5B, 0, kKeyEventScanCode});
   injector_->flush();
-  injector_->sendKey({0x5B, 0, kKeyEventUnicode | kKeyEventKeyUp});
+  injector_->sendKey({0x5B, 0, kKeyEventScanCode | kKeyEventKeyUp});
   injector_->flush();
   // A known key sent afterwards is the first key event to arrive.
-  injector_->sendKey({0x44, 0, kKeyEventUnicode});
+  injector_->sendKey({0x44, 0, kKeyEventScanCode});
   injector_->flush();
-  injector_->sendKey({0x44, 0, kKeyEventUnicode | kKeyEventKeyUp});
+  injector_->sendKey({0x44, 0, kKeyEventScanCode | kKeyEventKeyUp});
   injector_->flush();
   const auto first = nextEvent(
       [](const XEvent& event) { return event.type == KeyPress || event.type == KeyRelease; });

@@ -20,10 +20,10 @@ constexpr std::uint16_t kD = 68;
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 
 InjectedEvent press(std::uint16_t key) {
-  return InjectedEvent::key(key, FakeInputInjector::scanCodeRule(key), 4);
+  return InjectedEvent::key(key, FakeInputInjector::scanCodeRule(key), 8);
 }
 InjectedEvent release(std::uint16_t key) {
-  return InjectedEvent::key(key, FakeInputInjector::scanCodeRule(key), 6);
+  return InjectedEvent::key(key, FakeInputInjector::scanCodeRule(key), 10);
 }
 InjectedEvent leftDown() {
   return InjectedEvent::mouse(0, 0, 2);

@@ -3,16 +3,23 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
+#include "locomotion/walk_state.h"
+#include "output/key_emulator.h"
 #include "platform/input_injector.h"
 #include "platform/win32/win32_datagram.h"
 #include "platform/win32/win32_input.h"
 #include "platform/win32/win32_instance_guard.h"
 #include "platform/win32/win32_osc.h"
 #include "platform/win32/win32_serial.h"
+#include "platform/win32/win32_text.h"
 
 namespace {
 
@@ -102,14 +109,14 @@ TEST(InputInjectorWin32, SendsEachEventAloneWithExactlyItsFlags) {
   sentInputs.clear();
   sentCounts.clear();
   InputInjectorWin32 injector(recordInputs);
-  injector.sendKey({'W', 0x11, kKeyEventUnicode});
-  injector.sendKey({'W', 0x11, kKeyEventUnicode | kKeyEventKeyUp});
+  injector.sendKey({'W', 0x11, kKeyEventScanCode});
+  injector.sendKey({'W', 0x11, kKeyEventScanCode | kKeyEventKeyUp});
   injector.sendMouse({0, 0, kMouseEventLeftDown});
   injector.sendMouse({-3, 0, kMouseEventMove});
 
   ASSERT_EQ(sentInputs.size(), 4u);
   EXPECT_EQ(sentCounts, (std::vector<int>{1, 1, 1, 1}));
-  const DWORD keyFlags[] = {4, 6};  // Unicode press; Unicode with key-up
+  const DWORD keyFlags[] = {KEYEVENTF_SCANCODE, KEYEVENTF_SCANCODE | KEYEVENTF_KEYUP};
   for (int i = 0; i < 2; ++i) {
     const INPUT& key = sentInputs[static_cast<std::size_t>(i)];
     EXPECT_EQ(key.type, static_cast<DWORD>(INPUT_KEYBOARD));
@@ -146,9 +153,146 @@ TEST(OscSenderWin32, SaysOnceThatTheBuildHasNoOscAndStaysOff) {
             "win32: OSC output is not available in the Windows build\n");
 }
 
+// What a low-level keyboard hook saw: the key, its scan code and the hook's flags.
+struct HookedKey {
+  DWORD virtualKey;
+  DWORD scanCode;
+  DWORD flags;
+};
+std::vector<HookedKey> hookedKeys;
+
+LRESULT CALLBACK recordKey(int code, WPARAM wParam, LPARAM lParam) {
+  if (code == HC_ACTION) {
+    const auto* key = reinterpret_cast<const KBDLLHOOKSTRUCT*>(lParam);
+    hookedKeys.push_back({key->vkCode, key->scanCode, key->flags});
+  }
+  return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+// Walking through the heading zones of the forward-and-side-step mode, as the main loop would.
+void walkThroughEveryZone(InputInjector& injector) {
+  WalkState state;
+  state.thresholdL = -120.0f;
+  state.thresholdFL = -45.0f;
+  state.thresholdFR = 45.0f;
+  state.thresholdR = 120.0f;
+  state.moveFrontKeyCode = 'W';
+  state.moveBackKeyCode = 'S';
+  state.moveLeftKeyCode = 'A';
+  state.moveRightKeyCode = 'D';
+  state.appMode = 1;
+  state.moveMode = 0;
+  KeyEmulator emulator(injector);
+  emulator.prepare(state);
+  state.walking = 1;
+  for (const float heading : {10.0f, -60.0f, 150.0f}) {
+    state.headingAngle = heading;
+    emulator.step(state, true);
+  }
+  state.walking = 0;
+  emulator.step(state, true);
+}
+
+TEST(InputInjectorWin32, HooksSeeScanCodeEventsOfTheWalkingKeys) {
+  hookedKeys.clear();
+  HHOOK hook = SetWindowsHookExW(WH_KEYBOARD_LL, recordKey, GetModuleHandleW(nullptr), 0);
+  ASSERT_NE(hook, nullptr);
+  // The hook runs on this thread while it waits for messages, so the keys go out from another.
+  std::thread sender([] {
+    InputInjectorWin32 injector;
+    walkThroughEveryZone(injector);
+  });
+  const std::vector<std::pair<DWORD, bool>> expected = {
+      {'W', false}, {'W', true}, {'A', false},
+      {'S', false}, {'A', true}, {'S', true}};  // press W; release W, press A; press S; stop: A, S
+  const ULONGLONG deadline = GetTickCount64() + 20000;
+  while (hookedKeys.size() < expected.size() && GetTickCount64() < deadline) {
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, 100, QS_ALLINPUT);
+    MSG message;
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+      DispatchMessageW(&message);
+    }
+  }
+  sender.join();
+  UnhookWindowsHookEx(hook);
+
+  ASSERT_EQ(hookedKeys.size(), expected.size());
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    const auto [key, up] = expected[i];
+    SCOPED_TRACE("event " + std::to_string(i));
+    EXPECT_EQ(hookedKeys[i].virtualKey, key);
+    EXPECT_EQ(hookedKeys[i].scanCode, MapVirtualKeyW(key, MAPVK_VK_TO_VSC));
+    EXPECT_NE(hookedKeys[i].flags & LLKHF_INJECTED, 0u);
+    EXPECT_EQ((hookedKeys[i].flags & LLKHF_UP) != 0, up);
+  }
+}
+
 TEST(SerialPortWin32, MissingPortStaysClosed) {
   SerialPortWin32 port;
   EXPECT_FALSE(port.open(0));
+}
+
+// scripts/test-windows maps a COM port of the prefix to a file that is no terminal: the driver
+// refuses any line settings there.
+TEST(SerialPortWin32, RefusedLineSettingsAreReportedOnce) {
+  const char* portNumber = std::getenv("VELTRAD_TEST_NON_SERIAL_COM_PORT");
+  if (portNumber == nullptr) {
+    GTEST_SKIP() << "no COM port mapped to a file that is no terminal";
+  }
+  SerialPortWin32 port;
+  ASSERT_TRUE(port.open(std::atoi(portNumber)));
+  testing::internal::CaptureStderr();
+  port.configureLine();
+  const std::string reported = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(reported.rfind("win32: cannot set the serial line to 115200 8N1: ", 0), 0u) << reported;
+  EXPECT_EQ(std::count(reported.begin(), reported.end(), '\n'), 1) << reported;
+}
+
+// scripts/test-windows maps a COM port of the prefix to a pseudo-terminal and names it here.
+TEST(SerialPortWin32, LineSettingsReadBackAsSet) {
+  const char* portNumber = std::getenv("VELTRAD_TEST_COM_PORT");
+  if (portNumber == nullptr) {
+    GTEST_SKIP() << "no COM port mapped to a pseudo-terminal";
+  }
+  const std::wstring name = L"\\\\.\\COM" + widenUtf8(portNumber);
+  // Another rate first, so a refused record would show as the old rate.
+  HANDLE handle = CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                              0, nullptr);
+  ASSERT_NE(handle, INVALID_HANDLE_VALUE);
+  DCB before{};
+  before.DCBlength = sizeof before;
+  ASSERT_TRUE(GetCommState(handle, &before));
+  before.BaudRate = CBR_9600;
+  ASSERT_TRUE(SetCommState(handle, &before));
+  CloseHandle(handle);
+
+  {
+    SerialPortWin32 port;
+    ASSERT_TRUE(port.open(std::atoi(portNumber)));
+    port.configureLine();
+  }
+
+  handle = CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0,
+                       nullptr);
+  ASSERT_NE(handle, INVALID_HANDLE_VALUE);
+  DCB line{};
+  line.DCBlength = sizeof line;
+  ASSERT_TRUE(GetCommState(handle, &line));
+  CloseHandle(handle);
+  EXPECT_EQ(line.BaudRate, static_cast<DWORD>(CBR_115200));
+  EXPECT_EQ(line.ByteSize, 8);
+  EXPECT_EQ(line.Parity, NOPARITY);
+  EXPECT_EQ(line.StopBits, ONESTOPBIT);
+  EXPECT_TRUE(line.fBinary);
+  EXPECT_FALSE(line.fOutxCtsFlow);
+  EXPECT_FALSE(line.fOutxDsrFlow);
+  EXPECT_FALSE(line.fDsrSensitivity);
+  EXPECT_FALSE(line.fOutX);
+  EXPECT_FALSE(line.fInX);
+  // DTR and RTS do not read back: a pseudo-terminal has no modem lines, and Wine then reports
+  // both as on.
+  EXPECT_EQ(line.XonChar, 0x11);
+  EXPECT_EQ(line.XoffChar, 0x13);
 }
 
 }  // namespace

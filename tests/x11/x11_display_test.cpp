@@ -142,13 +142,11 @@ TEST_F(SurfaceX11Test, TextWidthGrowsWithTheTextAndTheFaceIsIpaPGothic) {
 
   for (const char* face : {kFace, "MS PGothic"}) {
     for (const int height : {16, 17, 30, 80}) {
-      XftFont* opened = fonts.open({face, height});
+      XftFont* opened = fonts.open({face, height}).font;
       ASSERT_NE(opened, nullptr);
       FcChar8* family = nullptr;
       ASSERT_EQ(FcPatternGetString(opened->pattern, FC_FAMILY, 0, &family), FcResultMatch);
       EXPECT_STREQ(reinterpret_cast<const char*>(family), "IPAPGothic") << face;
-      // The cell (ascent + descent) is the height asked for, as Windows matches it.
-      EXPECT_NEAR(opened->ascent + opened->descent, height, 1) << face << " " << height;
     }
   }
 }

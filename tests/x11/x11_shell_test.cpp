@@ -1,3 +1,4 @@
+#include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
@@ -8,6 +9,7 @@
 #include "platform/window_messages.h"
 #include "platform/x11/x11_message_box.h"
 #include "platform/x11/x11_popup_menu.h"
+#include "platform/x11/x11_tooltip.h"
 #include "platform/x11/x11_tray.h"
 #include "resources/resources.h"
 #include "x11_server.h"
@@ -74,20 +76,25 @@ void press(Display* display, KeySym symbol) {
   XTestFakeKeyEvent(display, XKeysymToKeycode(display, symbol), False, 0);
 }
 
-// The menu is open and holds the pointer: another client cannot grab it.
+// The menu is open and holds the pointer and the keyboard: another client can grab neither.
 bool isOpenMenu(Display* display, Window window) {
   XWindowAttributes attributes{};
   if (!XGetWindowAttributes(display, window, &attributes) || !attributes.override_redirect ||
       attributes.map_state != IsViewable) {
     return false;
   }
-  const int grab = XGrabPointer(display, DefaultRootWindow(display), False, 0, GrabModeAsync,
-                                GrabModeAsync, 0, 0, CurrentTime);
-  if (grab == GrabSuccess) {
+  const int pointer = XGrabPointer(display, DefaultRootWindow(display), False, 0, GrabModeAsync,
+                                   GrabModeAsync, 0, 0, CurrentTime);
+  if (pointer == GrabSuccess) {
     XUngrabPointer(display, CurrentTime);
-    XSync(display, False);
   }
-  return grab == AlreadyGrabbed;
+  const int keyboard = XGrabKeyboard(display, DefaultRootWindow(display), False, GrabModeAsync,
+                                     GrabModeAsync, CurrentTime);
+  if (keyboard == GrabSuccess) {
+    XUngrabKeyboard(display, CurrentTime);
+  }
+  XSync(display, False);
+  return pointer == AlreadyGrabbed && keyboard == AlreadyGrabbed;
 }
 
 // The centre of a menu row, on the screen.
@@ -95,9 +102,59 @@ Point rowCentre(Display* display, Window menu, int row) {
   XWindowAttributes attributes{};
   XGetWindowAttributes(display, menu, &attributes);
   const Point at = rootPosition(display, menu);
-  return {at.x + attributes.width / 2, at.y + PopupMenuX11::kBorder +
+  return {at.x + attributes.width / 2, at.y + PopupMenuX11::kRowsTop +
                                            row * PopupMenuX11::kItemHeight +
                                            PopupMenuX11::kItemHeight / 2};
+}
+
+// The items of a window property as Xlib hands them over (32-bit items in longs); empty when
+// the window has none.
+template <typename Item>
+std::vector<Item> propertyOf(Display* display, Window window, const char* name) {
+  const Atom property = XInternAtom(display, name, False);
+  Atom type = 0;
+  int format = 0;
+  unsigned long count = 0;
+  unsigned long after = 0;
+  unsigned char* data = nullptr;
+  std::vector<Item> items;
+  if (XGetWindowProperty(display, window, property, 0, 256, False, AnyPropertyType, &type, &format,
+                         &count, &after, &data) == Success &&
+      data != nullptr) {
+    const auto* first = reinterpret_cast<const Item*>(data);
+    items.assign(first, first + count);
+    XFree(data);
+  }
+  return items;
+}
+
+std::vector<unsigned long> longsOf(Display* display, Window window, const char* name) {
+  return propertyOf<unsigned long>(display, window, name);
+}
+
+std::string utf8Name(Display* display, Window window) {
+  const auto name = propertyOf<char>(display, window, "_NET_WM_NAME");
+  return {name.begin(), name.end()};
+}
+
+// The leftmost column of `window` in rows [top, bottom) whose pixel is darker than `threshold`
+// in its green channel (the menu's text on its light background); -1 when none is.
+int leftmostDark(Display* display, Window window, int top, int bottom, unsigned threshold) {
+  XWindowAttributes attributes{};
+  XGetWindowAttributes(display, window, &attributes);
+  XImage* image = XGetImage(display, window, 0, 0, static_cast<unsigned>(attributes.width),
+                            static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap);
+  int found = -1;
+  for (int x = 0; x < attributes.width && found < 0; ++x) {
+    for (int y = top; y < bottom; ++y) {
+      if (((XGetPixel(image, x, y) >> 8) & 0xFF) < threshold) {
+        found = x;
+        break;
+      }
+    }
+  }
+  XDestroyImage(image);
+  return found;
 }
 
 using PopupMenuX11Test = X11Test;
@@ -135,8 +192,11 @@ TEST_F(PopupMenuX11Test, PostsTheChosenCommandOrNothingWhenDismissed) {
     } else {
       EXPECT_TRUE(commands.empty()) << c.what;
     }
-    // The menu is gone and nothing holds the pointer any more.
-    EXPECT_EQ(findWindow(probe, [&](Window w) { return isOpenMenu(probe, w); }), 0u) << c.what;
+    // The menu goes and nothing holds the pointer any more, once the server has served the
+    // program's requests.
+    EXPECT_TRUE(waitUntil([&] {
+      return findWindow(probe, [&](Window w) { return isOpenMenu(probe, w); }) == 0;
+    })) << c.what;
   }
 }
 
@@ -155,7 +215,7 @@ TEST_F(PopupMenuX11Test, OpensAtThePointAndStaysOnTheScreen) {
     });
     menu.track(kTrayMenuResource, at, owner);
     ASSERT_TRUE(user.acted());
-    EXPECT_EQ(seenSize.height, 2 * PopupMenuX11::kBorder + 2 * PopupMenuX11::kItemHeight);
+    EXPECT_EQ(seenSize.height, 2 * PopupMenuX11::kRowsTop + 2 * PopupMenuX11::kItemHeight);
     if (at.x == 300) {
       EXPECT_EQ(seenAt, at);
     } else {
@@ -164,7 +224,69 @@ TEST_F(PopupMenuX11Test, OpensAtThePointAndStaysOnTheScreen) {
   }
 }
 
+TEST_F(PopupMenuX11Test, ItemsStartLeftAfterTheCheckMarkColumn) {
+  const WindowHandle owner = createWindow("Veltrad", kCaptionStyle, {740, 302}, {440, 475});
+  PopupMenuX11 menu(*display);
+  int width = 0;
+  std::vector<int> textLeft;
+  User user(server->name(), isOpenMenu, [&](Display* d, Window w) {
+    XWindowAttributes attributes{};
+    XGetWindowAttributes(d, w, &attributes);
+    width = attributes.width;
+    // Inside the border, the only dark pixels are the text's, once the menu has painted it.
+    waitUntil([&] {
+      textLeft.clear();
+      for (int row = 0; row < 2; ++row) {
+        const int top = PopupMenuX11::kRowsTop + row * PopupMenuX11::kItemHeight;
+        textLeft.push_back(leftmostDark(d, w, top + 1, top + PopupMenuX11::kItemHeight - 1, 0x80));
+      }
+      return textLeft[0] >= 0 && textLeft[1] >= 0;
+    });
+    press(d, XK_Escape);
+  });
+  menu.track(kTrayMenuResource, {300, 200}, owner);
+  ASSERT_TRUE(user.acted());
+  ASSERT_EQ(textLeft.size(), 2u);
+  for (const int left : textLeft) {
+    EXPECT_GE(left, PopupMenuX11::kTextLeft);
+    EXPECT_LE(left, PopupMenuX11::kTextLeft + 3);
+  }
+  EXPECT_GE(width, PopupMenuX11::kTextLeft + PopupMenuX11::kTextRight);
+}
+
 using MessageBoxX11Test = X11Test;
+
+TEST_F(MessageBoxX11Test, FitsItsTitleAndOffersNeitherResizingNorMaximising) {
+  MessageBoxX11 box(*display);
+  const TextFont font{"ＭＳ Ｐゴシック", MessageBoxX11::kFontHeight};
+  const int titleWidth = display->fonts().textWidth(font, "KorvaneVeltrad");
+  Size size;
+  XSizeHints hints{};
+  std::vector<unsigned long> motif;
+  User user(
+      server->name(),
+      [](Display* d, Window w) { return windowName(d, w) == "KorvaneVeltrad" && isViewable(d, w); },
+      [&](Display* d, Window w) {
+        XWindowAttributes attributes{};
+        XGetWindowAttributes(d, w, &attributes);
+        size = {attributes.width, attributes.height};
+        long supplied = 0;
+        XGetWMNormalHints(d, w, &hints, &supplied);
+        motif = longsOf(d, w, "_MOTIF_WM_HINTS");
+        press(d, XK_Escape);
+      });
+  box.show("すでに起動しています", "KorvaneVeltrad");
+  ASSERT_TRUE(user.acted());
+  EXPECT_GE(size.width, titleWidth + MessageBoxX11::kTitleBarChrome);
+  EXPECT_EQ(hints.min_width, size.width);
+  EXPECT_EQ(hints.max_width, size.width);
+  EXPECT_EQ(hints.min_height, hints.max_height);
+  ASSERT_EQ(motif.size(), 5u);
+  EXPECT_EQ(motif[0] & 1, 1u);    // the functions are given
+  EXPECT_EQ(motif[1] & 2, 0u);    // no resizing
+  EXPECT_EQ(motif[1] & 16, 0u);   // no maximising
+  EXPECT_EQ(motif[1] & 32, 32u);  // a close box
+}
 
 TEST_F(MessageBoxX11Test, ShowsTheTextUnderItsCaptionUntilClosed) {
   const auto focusedBox = [](Display* d, Window w) {
@@ -194,10 +316,12 @@ TEST_F(MessageBoxX11Test, ShowsTheTextUnderItsCaptionUntilClosed) {
     User user(server->name(), focusedBox, c.act);
     box.show("すでに起動しています", "KorvaneVeltrad");
     EXPECT_TRUE(user.acted()) << c.what;
-    XSync(probe, False);
-    EXPECT_EQ(findWindow(probe, [&](Window w) { return windowName(probe, w) == "KorvaneVeltrad"; }),
-              0u)
-        << c.what;
+    // The box's window goes with the request the program has sent; the server may serve this
+    // connection first.
+    EXPECT_TRUE(waitUntil([&] {
+      return findWindow(probe,
+                        [&](Window w) { return windowName(probe, w) == "KorvaneVeltrad"; }) == 0;
+    })) << c.what;
   }
 }
 
@@ -238,6 +362,61 @@ TEST_F(TrayIconX11Test, DocksIntoATrayThatStartsLaterAndReportsClicks) {
   ASSERT_TRUE(pumpUntil([&] { return seen(owner, kMessageTrayNotify).size() == 3; }));
   EXPECT_FALSE(tray.isShown());
   EXPECT_EQ(seen(owner, kMessageTrayNotify)[2].lParam, kMessageLeftButtonDown);
+}
+
+TEST_F(TrayIconX11Test, ShowsItsTipWhileThePointerRestsOnIt) {
+  if (!onPath("wmsystemtray")) {
+    GTEST_SKIP() << "no tray host: install wmsystemtray (scripts/install-deps)";
+  }
+  const WindowHandle owner = createWindow("Veltrad", kCaptionStyle, {740, 302}, {440, 475});
+  TrayIconX11 tray(*display);
+  tray.add(owner, 0, kIconResource, "KorvaneVeltrad");
+  ChildProcess host({"wmsystemtray", "-display", server->name(), "--non-wmaker"});
+  ASSERT_TRUE(host.started());
+  ASSERT_TRUE(pumpUntil([&] { return tray.docked() && isViewable(probe, tray.iconWindow()); }));
+
+  const auto shownTip = [this] {
+    return findWindow(probe, [this](Window w) {
+      const auto type = longsOf(probe, w, "_NET_WM_WINDOW_TYPE");
+      return isViewable(probe, w) && type.size() == 1 &&
+             type[0] == XInternAtom(probe, "_NET_WM_WINDOW_TYPE_TOOLTIP", False);
+    });
+  };
+  XTestFakeMotionEvent(probe, 0, 5, 5, 0);
+  XFlush(probe);
+  pumpUntil([] { return true; });
+  EXPECT_EQ(shownTip(), 0u);
+
+  XWindowAttributes attributes{};
+  XGetWindowAttributes(probe, tray.iconWindow(), &attributes);
+  const Point at = rootPosition(probe, tray.iconWindow());
+  const Point centre{at.x + attributes.width / 2, at.y + attributes.height / 2};
+  XTestFakeMotionEvent(probe, 0, centre.x, centre.y, 0);
+  XFlush(probe);
+  Window tip = 0;
+  ASSERT_TRUE(pumpUntil([&] { return (tip = shownTip()) != 0; }));
+  EXPECT_EQ(utf8Name(probe, tip), "KorvaneVeltrad");
+  // Under the pointer or, at the screen's foot, above it; wide enough for the text, with ink.
+  XWindowAttributes tipAttributes{};
+  XGetWindowAttributes(probe, tip, &tipAttributes);
+  const Point tipAt = rootPosition(probe, tip);
+  EXPECT_TRUE(tipAt.y == centre.y + TooltipX11::kBelowPointer ||
+              tipAt.y + tipAttributes.height == centre.y);
+  const TextFont font{"ＭＳ Ｐゴシック", TooltipX11::kFontHeight};
+  EXPECT_GE(tipAttributes.width, display->fonts().textWidth(font, "KorvaneVeltrad"));
+  // The tip's background is light from the start; the text is dark once painted.
+  int inkLeft = -1;
+  ASSERT_TRUE(pumpUntil([&] {
+    inkLeft = leftmostDark(probe, tip, 2, tipAttributes.height - 2, 0x40);
+    return inkLeft >= 0;
+  }));
+  EXPECT_GE(inkLeft, 1 + TooltipX11::kPaddingX);
+  EXPECT_LE(inkLeft, 1 + TooltipX11::kPaddingX + 2);
+
+  // Leaving the icon takes the tip away.
+  XTestFakeMotionEvent(probe, 0, 5, 5, 0);
+  XFlush(probe);
+  EXPECT_TRUE(pumpUntil([&] { return shownTip() == 0; }));
 }
 
 TEST_F(TrayIconX11Test, WaitsForATrayDescribedForXEmbedAndHidingWithdrawsTheWindow) {

@@ -27,7 +27,7 @@ struct InjectedEvent {
   friend bool operator==(const InjectedEvent&, const InjectedEvent&) = default;
 };
 
-// Readable form for test failure messages, e.g. "key(vk=87 scan=343 flags=4)".
+// Readable form for test failure messages, e.g. "key(vk=87 scan=343 flags=8)".
 std::ostream& operator<<(std::ostream& out, const InjectedEvent& event);
 
 // Records every injected event, in order, instead of sending it anywhere.

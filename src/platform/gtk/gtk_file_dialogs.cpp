@@ -2,9 +2,12 @@
 
 #include <gdk/gdkx.h>
 #include <gtk/gtk.h>
+#include <langinfo.h>
 
+#include <clocale>
 #include <cstdio>
 #include <memory>
+#include <string>
 #include <utility>
 
 namespace {
@@ -16,12 +19,26 @@ struct GFree {
 };
 using GText = std::unique_ptr<gchar, GFree>;
 
-// Starts GTK once for the whole process. The program stays in the "C" locale
-// and keeps its own Xlib error handlers. False (reported once) when GTK cannot
-// start.
+// Characters as UTF-8: the user's character locale where it is UTF-8, else the plain one.
+void useUtf8Characters() {
+  if (std::setlocale(LC_CTYPE, "") != nullptr && g_strcmp0(nl_langinfo(CODESET), "UTF-8") == 0) {
+    return;
+  }
+  if (std::setlocale(LC_CTYPE, "C.UTF-8") == nullptr) {
+    std::setlocale(LC_CTYPE, "C");
+  }
+}
+
+// Starts GTK once for the whole process. The dialogs speak the user's language
+// (GTK's own translations, chosen by the environment's message locale) and
+// handle text as UTF-8; numbers and everything else stay in the "C" locale, so
+// settings files read and write the same everywhere. The program keeps its own
+// Xlib handlers. False (reported once) when GTK cannot start.
 bool startGtk(FileDialogsGtk::RestoreXlibHandlers restoreXlibHandlers) {
   static const bool started = [restoreXlibHandlers] {
     gtk_disable_setlocale();
+    std::setlocale(LC_MESSAGES, "");
+    useUtf8Characters();
     // Our windows are X11 windows; the dialogs must live on the same server to
     // stay above them, even in a Wayland session.
     gdk_set_allowed_backends("x11");
@@ -35,6 +52,21 @@ bool startGtk(FileDialogsGtk::RestoreXlibHandlers restoreXlibHandlers) {
     return ok;
   }();
   return started;
+}
+
+// GTK's own text for `message`, in the user's language.
+const char* translated(const char* message) {
+  return g_dgettext("gtk30", message);
+}
+
+// A button label without its mnemonic: "開く(_O)" and "_Open" give "開く" and "Open".
+std::string withoutMnemonic(std::string label) {
+  const std::size_t bracket = label.find("(_");
+  if (bracket != std::string::npos) {
+    return label.erase(bracket);
+  }
+  std::erase(label, '_');
+  return label;
 }
 
 std::string upperAscii(std::string_view text) {
@@ -97,11 +129,14 @@ class DialogSession {
   guint pumpSource_ = 0;
 };
 
+// The dialog is titled by its accept button's label ("Open", "Save"), as the system's own
+// dialogs are.
 GtkWidget* newChooser(const FileDialogRequest& request, GtkFileChooserAction action,
-                      const char* title, const char* acceptLabel) {
-  GtkWidget* dialog =
-      gtk_file_chooser_dialog_new(title, nullptr, action, "_Cancel", GTK_RESPONSE_CANCEL,
-                                  acceptLabel, GTK_RESPONSE_ACCEPT, nullptr);
+                      const char* acceptLabel) {
+  const char* accept = translated(acceptLabel);
+  GtkWidget* dialog = gtk_file_chooser_dialog_new(withoutMnemonic(accept).c_str(), nullptr, action,
+                                                  translated("_Cancel"), GTK_RESPONSE_CANCEL,
+                                                  accept, GTK_RESPONSE_ACCEPT, nullptr);
   GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
   gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_ACCEPT);
   if (!request.filterPattern.empty()) {
@@ -155,21 +190,28 @@ void refuseMissingFile(GtkWidget* parent, const gchar* name) {
   gtk_widget_destroy(message);
 }
 
+// GTK's own question, in its own words and translations.
 bool confirmReplace(GtkWidget* parent, const std::string& name) {
   const GText displayName(g_filename_display_basename(name.c_str()));
-  GtkWidget* question = gtk_message_dialog_new(
+  const GText folder(g_path_get_dirname(name.c_str()));
+  const GText folderName(g_filename_display_basename(folder.get()));
+  const GText question(
+      g_strdup_printf(translated("A file named “%s” already exists.  Do you want to replace it?"),
+                      displayName.get()));
+  const GText detail(g_strdup_printf(
+      translated("The file already exists in “%s”.  Replacing it will overwrite its contents."),
+      folderName.get()));
+  GtkWidget* box = gtk_message_dialog_new(
       GTK_WINDOW(parent),
       static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
-      GTK_MESSAGE_QUESTION, GTK_BUTTONS_NONE,
-      "A file named \"%s\" already exists. Do you want to replace it?", displayName.get());
-  gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(question),
-                                           "Replacing it overwrites its contents.");
-  gtk_dialog_add_buttons(GTK_DIALOG(question), "_Cancel", GTK_RESPONSE_CANCEL, "_Replace",
-                         GTK_RESPONSE_ACCEPT, nullptr);
+      GTK_MESSAGE_QUESTION, GTK_BUTTONS_NONE, "%s", question.get());
+  gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(box), "%s", detail.get());
+  gtk_dialog_add_buttons(GTK_DIALOG(box), translated("_Cancel"), GTK_RESPONSE_CANCEL,
+                         translated("_Replace"), GTK_RESPONSE_ACCEPT, nullptr);
   // Replacing is never the default answer.
-  gtk_dialog_set_default_response(GTK_DIALOG(question), GTK_RESPONSE_CANCEL);
-  const bool replace = gtk_dialog_run(GTK_DIALOG(question)) == GTK_RESPONSE_ACCEPT;
-  gtk_widget_destroy(question);
+  gtk_dialog_set_default_response(GTK_DIALOG(box), GTK_RESPONSE_CANCEL);
+  const bool replace = gtk_dialog_run(GTK_DIALOG(box)) == GTK_RESPONSE_ACCEPT;
+  gtk_widget_destroy(box);
   return replace;
 }
 
@@ -185,7 +227,7 @@ std::optional<std::string> FileDialogsGtk::chooseFileToOpen(const FileDialogRequ
   if (!startGtk(restoreXlibHandlers_)) {
     return std::nullopt;
   }
-  GtkWidget* dialog = newChooser(request, GTK_FILE_CHOOSER_ACTION_OPEN, "Open", "_Open");
+  GtkWidget* dialog = newChooser(request, GTK_FILE_CHOOSER_ACTION_OPEN, "_Open");
   DialogSession session(dialog, nativeWindowOf_ ? nativeWindowOf_(request.owner) : 0,
                         pumpOurWindows_);
   // GTK confirms a typed name of a missing file; loading it would reset every setting.
@@ -206,7 +248,7 @@ std::optional<std::string> FileDialogsGtk::chooseFileToSave(const FileDialogRequ
   if (!startGtk(restoreXlibHandlers_)) {
     return std::nullopt;
   }
-  GtkWidget* dialog = newChooser(request, GTK_FILE_CHOOSER_ACTION_SAVE, "Save As", "_Save");
+  GtkWidget* dialog = newChooser(request, GTK_FILE_CHOOSER_ACTION_SAVE, "_Save");
   // GTK would ask about the name as typed; the question belongs to the name
   // with its extension, so it is asked below instead.
   gtk_file_chooser_set_do_overwrite_confirmation(GTK_FILE_CHOOSER(dialog), FALSE);

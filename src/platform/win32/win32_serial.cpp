@@ -54,14 +54,20 @@ void SerialPortWin32::close() {
 }
 
 void SerialPortWin32::configureLine() {
-  // Every field zero but these: no flow control, DTR and RTS off, no special characters. The
-  // record is not read from the port first.
+  // No flow control of any kind, DTR and RTS off. Binary mode and distinct XON/XOFF characters
+  // are what the driver accepts; with either missing it refuses the whole record and the line
+  // keeps its old rate. The record is not read from the port first.
   DCB line{};
   line.DCBlength = sizeof line;
   line.BaudRate = CBR_115200;
+  line.fBinary = TRUE;
+  line.fDtrControl = DTR_CONTROL_DISABLE;
+  line.fRtsControl = RTS_CONTROL_DISABLE;
   line.ByteSize = 8;
   line.Parity = NOPARITY;
   line.StopBits = ONESTOPBIT;
+  line.XonChar = 0x11;   // DC1
+  line.XoffChar = 0x13;  // DC3
   if (!SetCommState(handle_, &line)) {
     reportWin32Failure("cannot set the serial line to 115200 8N1", GetLastError());
   }

@@ -28,7 +28,12 @@ std::string narrowToUtf8(std::wstring_view text) {
 }
 
 void reportWin32(std::string_view message) {
-  std::fprintf(stderr, "win32: %.*s\n", static_cast<int>(message.size()), message.data());
+  std::string line = "win32: ";
+  line += message;
+  line += '\n';
+  std::fputs(line.c_str(), stderr);
+  // A program started from the desktop has no stderr; a debugger or a debug viewer shows this.
+  OutputDebugStringW(widenUtf8(line).c_str());
 }
 
 void reportWin32Failure(std::string_view what, unsigned long error) {

@@ -1,6 +1,9 @@
 #include "platform/x11/x11_fonts.h"
 
 #include <fontconfig/fontconfig.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_TRUETYPE_TABLES_H
 
 #include <cmath>
 #include <mutex>
@@ -42,6 +45,32 @@ XftFont* openAtPixelSize(Display* display, int screen, const std::string& face, 
                      XftTypeDouble, pixels, nullptr);
 }
 
+// A face's cell as Windows measures it, in font units: ascent and descent from its OS/2 table,
+// or from its horizontal header where it has none.
+struct Cell {
+  double ascent = 0;
+  double descent = 0;
+  double unitsPerEm = 0;
+};
+
+Cell cellOf(XftFont* font) {
+  Cell cell;
+  FT_Face face = XftLockFace(font);
+  if (face == nullptr) {
+    return cell;
+  }
+  const auto* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
+  if (os2 != nullptr && os2->version != 0xFFFF && os2->usWinAscent + os2->usWinDescent > 0) {
+    cell = {static_cast<double>(os2->usWinAscent), static_cast<double>(os2->usWinDescent),
+            static_cast<double>(face->units_per_EM)};
+  } else if (FT_IS_SCALABLE(face) && face->ascender - face->descender > 0) {
+    cell = {static_cast<double>(face->ascender), static_cast<double>(-face->descender),
+            static_cast<double>(face->units_per_EM)};
+  }
+  XftUnlockFace(font);
+  return cell;
+}
+
 }  // namespace
 
 FontsX11::FontsX11(Display* display, int screen) : display_(display), screen_(screen) {
@@ -56,40 +85,47 @@ FontsX11::FontsX11(Display* display, int screen) : display_(display), screen_(sc
 }
 
 FontsX11::~FontsX11() {
-  for (auto& [key, font] : fonts_) {
-    if (font != nullptr) {
-      XftFontClose(display_, font);
+  for (auto& [key, opened] : fonts_) {
+    if (opened.font != nullptr) {
+      XftFontClose(display_, opened.font);
     }
   }
 }
 
-// Windows matches a positive font height against the cell (ascent + descent); a face's cell is
-// usually a little taller than its pixel size, so the size is scaled down to fit.
-XftFont* FontsX11::open(const TextFont& font) {
+// Windows scales the face so that its cell (Windows ascent plus descent, in font units) fills the
+// height, rounds that to whole pixels per em, and rounds the ascent and the descent at that size
+// each on its own. A face without a cell in its tables (a bitmap face) keeps the size asked for.
+const FontsX11::Opened& FontsX11::open(const TextFont& font) {
   const std::pair<std::string, int> key{std::string(font.face), font.height};
   if (const auto found = fonts_.find(key); found != fonts_.end()) {
     return found->second;
   }
   const int height = std::max(1, font.height);
-  XftFont* opened = openAtPixelSize(display_, screen_, key.first, height);
-  if (opened != nullptr && opened->ascent + opened->descent != height) {
-    const double scaled = height * static_cast<double>(height) / (opened->ascent + opened->descent);
-    if (XftFont* better =
-            openAtPixelSize(display_, screen_, key.first, std::floor(scaled * 4) / 4)) {
-      XftFontClose(display_, opened);
-      opened = better;
+  Opened opened{openAtPixelSize(display_, screen_, key.first, height), 0, height};
+  if (opened.font != nullptr) {
+    opened.ascent = opened.font->ascent;
+    const Cell cell = cellOf(opened.font);
+    if (cell.unitsPerEm > 0) {
+      const double em =
+          std::max(1.0, std::round(height * cell.unitsPerEm / (cell.ascent + cell.descent)));
+      if (XftFont* scaled = openAtPixelSize(display_, screen_, key.first, em)) {
+        XftFontClose(display_, opened.font);
+        opened.font = scaled;
+        opened.ascent = static_cast<int>(std::lround(cell.ascent * em / cell.unitsPerEm));
+        opened.cellHeight =
+            opened.ascent + static_cast<int>(std::lround(cell.descent * em / cell.unitsPerEm));
+      }
     }
   }
   // A face that cannot be opened is remembered too, so it is reported once.
-  if (opened == nullptr) {
+  if (opened.font == nullptr) {
     reportX11("no font for the face " + key.first);
   }
-  fonts_.emplace(key, opened);
-  return opened;
+  return fonts_.emplace(key, opened).first->second;
 }
 
 int FontsX11::textWidth(const TextFont& font, std::string_view text) {
-  XftFont* opened = open(font);
+  XftFont* opened = open(font).font;
   if (opened == nullptr || text.empty()) {
     return 0;
   }

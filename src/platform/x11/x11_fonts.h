@@ -19,14 +19,20 @@ class FontsX11 {
   FontsX11(const FontsX11&) = delete;
   FontsX11& operator=(const FontsX11&) = delete;
 
-  // The font whose ascent plus descent comes closest to `font.height` pixels (the Windows cell
-  // height); null only when fontconfig has no font at all.
-  XftFont* open(const TextFont& font);
+  // A face at the size Windows gives a positive font height: the height is the cell, the
+  // face's Windows ascent plus descent (its OS/2 table), scaled to a whole number of pixels per
+  // em; the cell that results may be a pixel shorter than asked for, as on Windows.
+  struct Opened {
+    XftFont* font = nullptr;  // null only when fontconfig has no font at all
+    int ascent = 0;           // from the cell's top to the baseline
+    int cellHeight = 0;
+  };
+  const Opened& open(const TextFont& font);
   // Width in pixels of `text` (UTF-8): the advance of its last character's end.
   int textWidth(const TextFont& font, std::string_view text);
 
  private:
   Display* display_;
   int screen_;
-  std::map<std::pair<std::string, int>, XftFont*> fonts_;
+  std::map<std::pair<std::string, int>, Opened> fonts_;
 };

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include "platform/x11/x11_frame_hints.h"
 #include "platform/x11/x11_painter.h"
 
 namespace {
@@ -30,7 +31,11 @@ void MessageBoxX11::show(std::string_view text, std::string_view caption) {
   }
   text_ = text;
   const TextFont font{kFace, kFontHeight};
-  size_ = {std::max(kMinimumWidth, display_.fonts().textWidth(font, text_) + 2 * kMargin),
+  // Wide enough for the text and for the title beside the frame's icon and close box, as
+  // Windows sizes a message box to its caption.
+  const int textWidth = display_.fonts().textWidth(font, text_) + 2 * kMargin;
+  const int titleWidth = display_.fonts().textWidth(font, caption) + kTitleBarChrome;
+  size_ = {std::max({kMinimumWidth, textWidth, titleWidth}),
            kMargin + kFontHeight + kMargin + kButton.height + kMargin / 2};
   const Size screen = display_.screenSize();
 
@@ -52,11 +57,7 @@ void MessageBoxX11::show(std::string_view text, std::string_view caption) {
   const Atom dialog = display_.atom("_NET_WM_WINDOW_TYPE_DIALOG");
   XChangeProperty(x, window_, display_.atom("_NET_WM_WINDOW_TYPE"), XA_ATOM, 32, PropModeReplace,
                   reinterpret_cast<const unsigned char*>(&dialog), 1);
-  XSizeHints hints{};
-  hints.flags = PPosition | PMinSize | PMaxSize;
-  hints.min_width = hints.max_width = size_.width;
-  hints.min_height = hints.max_height = size_.height;
-  XSetWMNormalHints(x, window_, &hints);
+  setFixedFrameX11(display_, window_, size_, FrameX11::kDialog);
   Atom deleteWindow = display_.atom("WM_DELETE_WINDOW");
   XSetWMProtocols(x, window_, &deleteWindow, 1);
 

@@ -19,6 +19,8 @@ class MessageBoxX11 final : public MessageBoxDialog, public EventTargetX11 {
   static constexpr int kFontHeight = 16;
   static constexpr int kMargin = 24;
   static constexpr Size kButton{75, 23};
+  // The title bar's parts beside the title: the window menu's icon, the close box, padding.
+  static constexpr int kTitleBarChrome = 120;
 
   explicit MessageBoxX11(DisplayX11& display);
   ~MessageBoxX11() override;

@@ -1,6 +1,7 @@
 #include "platform/x11/x11_painter.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "platform/x11/x11_display.h"
 
@@ -13,6 +14,45 @@ XftColor xftColorOf(Color color) {
   xft.color.blue = static_cast<unsigned short>(((color >> 16) & 0xFF) * 0x101);
   xft.color.alpha = 0xFFFF;
   return xft;
+}
+
+// The pixels of a quarter ellipse with the given radii, as offsets from its centre (x right,
+// y up), by the midpoint algorithm: from the top (0, radiusY) round to the side (radiusX, 0).
+std::vector<Point> ellipseQuadrant(int radiusX, int radiusY) {
+  std::vector<Point> points;
+  const double a2 = static_cast<double>(radiusX) * radiusX;
+  const double b2 = static_cast<double>(radiusY) * radiusY;
+  int x = 0;
+  int y = radiusY;
+  double stepX = 0;
+  double stepY = 2 * a2 * y;
+  double decision = b2 - a2 * radiusY + a2 / 4;
+  while (stepX < stepY) {
+    points.push_back({x, y});
+    ++x;
+    stepX += 2 * b2;
+    if (decision < 0) {
+      decision += stepX + b2;
+    } else {
+      --y;
+      stepY -= 2 * a2;
+      decision += stepX - stepY + b2;
+    }
+  }
+  decision = b2 * (x + 0.5) * (x + 0.5) + a2 * (y - 1.0) * (y - 1.0) - a2 * b2;
+  while (y >= 0) {
+    points.push_back({x, y});
+    --y;
+    stepY -= 2 * a2;
+    if (decision > 0) {
+      decision += a2 - stepY;
+    } else {
+      ++x;
+      stepX += 2 * b2;
+      decision += stepX - stepY + a2;
+    }
+  }
+  return points;
 }
 
 }  // namespace
@@ -48,46 +88,56 @@ void PainterX11::fillRect(const Rect& clip, const Rect& rect, Color color) {
                  static_cast<unsigned>(rect.width()), static_cast<unsigned>(rect.height()));
 }
 
-// The fill covers the rectangle less its corners; the outline runs along its outermost pixels.
-// A corner is a quarter of an ellipse `corner` pixels across, so a 9 x 9 corner bends over four
-// pixels each way.
+// As GDI covers a rounded rectangle: the outline runs along the rectangle's outermost pixels and,
+// at each corner, along a quarter of the ellipse `corner` pixels across, rasterised as the
+// midpoint algorithm does; the fill covers the pixels inside the outline.
 void PainterX11::roundRect(const Rect& clip, const Rect& rect, Size corner, Color fill,
                            Color outline) {
   if (rect.empty() || clip.empty()) {
     return;
   }
   clipTo(clip);
+  const int radiusX = (std::clamp(corner.width, 1, rect.width()) - 1) / 2;
+  const int radiusY = (std::clamp(corner.height, 1, rect.height()) - 1) / 2;
+  // The outermost and innermost outline pixel of each row of a corner, counted from the
+  // corner's centre; row radiusY is the rectangle's edge.
+  std::vector<int> outer(static_cast<std::size_t>(radiusY) + 1, 0);
+  std::vector<int> inner(static_cast<std::size_t>(radiusY) + 1, radiusX);
+  for (const Point& point : ellipseQuadrant(radiusX, radiusY)) {
+    const auto row = static_cast<std::size_t>(point.y);
+    outer[row] = std::max(outer[row], point.x);
+    inner[row] = std::min(inner[row], point.x);
+  }
+
+  const int leftCentre = rect.left + radiusX;
+  const int rightCentre = rect.right - 1 - radiusX;
+  const int topCentre = rect.top + radiusY;
+  const int bottomCentre = rect.bottom - 1 - radiusY;
+  std::vector<XRectangle> fillSpans;
+  std::vector<XRectangle> outlineSpans;
+  const auto span = [](std::vector<XRectangle>& spans, int from, int to, int y) {
+    if (to >= from) {
+      spans.push_back({static_cast<short>(from), static_cast<short>(y),
+                       static_cast<unsigned short>(to - from + 1), 1});
+    }
+  };
+  for (int y = rect.top; y < rect.bottom; ++y) {
+    const int row = y < topCentre ? topCentre - y : y > bottomCentre ? y - bottomCentre : 0;
+    const auto r = static_cast<std::size_t>(row);
+    if (y == rect.top || y == rect.bottom - 1) {
+      span(outlineSpans, leftCentre - outer[r], rightCentre + outer[r], y);
+      continue;
+    }
+    span(outlineSpans, leftCentre - outer[r], leftCentre - inner[r], y);
+    span(outlineSpans, rightCentre + inner[r], rightCentre + outer[r], y);
+    span(fillSpans, leftCentre - inner[r] + 1, rightCentre + inner[r] - 1, y);
+  }
+
   Display* x = display_.connection();
-  const int w = rect.width();
-  const int h = rect.height();
-  const int ew = std::clamp(corner.width, 1, w);
-  const int eh = std::clamp(corner.height, 1, h);
-  const int left = rect.left;
-  const int top = rect.top;
-  const int right = rect.right - 1;
-  const int bottom = rect.bottom - 1;
-  const auto uw = static_cast<unsigned>(ew - 1);
-  const auto uh = static_cast<unsigned>(eh - 1);
-
   XSetForeground(x, gc_, display_.pixelOf(fill));
-  XFillArc(x, drawable_, gc_, left, top, uw + 1, uh + 1, 90 * 64, 90 * 64);
-  XFillArc(x, drawable_, gc_, right - ew + 1, top, uw + 1, uh + 1, 0, 90 * 64);
-  XFillArc(x, drawable_, gc_, left, bottom - eh + 1, uw + 1, uh + 1, 180 * 64, 90 * 64);
-  XFillArc(x, drawable_, gc_, right - ew + 1, bottom - eh + 1, uw + 1, uh + 1, 270 * 64, 90 * 64);
-  XFillRectangle(x, drawable_, gc_, left + ew / 2, top, static_cast<unsigned>(w - ew / 2 * 2),
-                 static_cast<unsigned>(h));
-  XFillRectangle(x, drawable_, gc_, left, top + eh / 2, static_cast<unsigned>(w),
-                 static_cast<unsigned>(h - eh / 2 * 2));
-
+  XFillRectangles(x, drawable_, gc_, fillSpans.data(), static_cast<int>(fillSpans.size()));
   XSetForeground(x, gc_, display_.pixelOf(outline));
-  XDrawArc(x, drawable_, gc_, left, top, uw, uh, 90 * 64, 90 * 64);
-  XDrawArc(x, drawable_, gc_, right - ew + 1, top, uw, uh, 0, 90 * 64);
-  XDrawArc(x, drawable_, gc_, left, bottom - eh + 1, uw, uh, 180 * 64, 90 * 64);
-  XDrawArc(x, drawable_, gc_, right - ew + 1, bottom - eh + 1, uw, uh, 270 * 64, 90 * 64);
-  XDrawLine(x, drawable_, gc_, left + ew / 2, top, right - ew / 2, top);
-  XDrawLine(x, drawable_, gc_, left + ew / 2, bottom, right - ew / 2, bottom);
-  XDrawLine(x, drawable_, gc_, left, top + eh / 2, left, bottom - eh / 2);
-  XDrawLine(x, drawable_, gc_, right, top + eh / 2, right, bottom - eh / 2);
+  XFillRectangles(x, drawable_, gc_, outlineSpans.data(), static_cast<int>(outlineSpans.size()));
 }
 
 void PainterX11::drawText(const Rect& clip, Point origin, const TextFont& font,
@@ -95,8 +145,8 @@ void PainterX11::drawText(const Rect& clip, Point origin, const TextFont& font,
   if (text.empty() || clip.empty()) {
     return;
   }
-  XftFont* xft = display_.fonts().open(font);
-  if (xft == nullptr) {
+  const FontsX11::Opened& opened = display_.fonts().open(font);
+  if (opened.font == nullptr) {
     return;
   }
   clipTo(clip);
@@ -106,7 +156,7 @@ void PainterX11::drawText(const Rect& clip, Point origin, const TextFont& font,
   back.pixel = display_.pixelOf(background);
   fore.pixel = display_.pixelOf(textColor);
   XftDrawRect(draw_, &back, origin.x, origin.y, static_cast<unsigned>(width),
-              static_cast<unsigned>(font.height));
-  XftDrawStringUtf8(draw_, &fore, xft, origin.x, origin.y + xft->ascent,
+              static_cast<unsigned>(opened.cellHeight));
+  XftDrawStringUtf8(draw_, &fore, opened.font, origin.x, origin.y + opened.ascent,
                     reinterpret_cast<const FcChar8*>(text.data()), static_cast<int>(text.size()));
 }

@@ -11,8 +11,9 @@
 class DisplayX11;
 
 // Draws the canvas operations onto one X drawable (a back-buffer pixmap or a small window of
-// our own): Xlib rectangles and arcs without antialiasing, Xft text. Every coordinate is in the
-// drawable's pixels and nothing lands outside `clip`.
+// our own): shapes as Xlib rectangles covering the pixels GDI covers, without antialiasing; Xft
+// text in cells placed as GDI places them. Every coordinate is in the drawable's pixels and
+// nothing lands outside `clip`.
 class PainterX11 {
  public:
   PainterX11(DisplayX11& display, Drawable drawable);

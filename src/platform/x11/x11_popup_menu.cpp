@@ -15,8 +15,6 @@ constexpr Color kMenuBorder = 0x979797;
 constexpr Color kMenuText = 0x000000;
 constexpr Color kHighlightBack = 0xFF9933;  // RGB 51, 153, 255
 constexpr Color kHighlightText = 0xFFFFFF;
-constexpr int kTextLeft = 24;
-constexpr int kTextRight = 32;
 constexpr const char* kFace = "ＭＳ Ｐゴシック";
 // A grab fails while another program holds the pointer, e.g. during its own click; it is tried
 // again for this long before the menu gives up.
@@ -39,8 +37,8 @@ void PopupMenuX11::track(int menuResource, Point screen, WindowHandle owner) {
   for (const MenuItem& item : items_) {
     widest = std::max(widest, display_.fonts().textWidth(font, item.text));
   }
-  width_ = kBorder * 2 + kTextLeft + widest + kTextRight;
-  height_ = kBorder * 2 + kItemHeight * static_cast<int>(items_.size());
+  width_ = kTextLeft + widest + kTextRight + kRowsTop;
+  height_ = kRowsTop * 2 + kItemHeight * static_cast<int>(items_.size());
   // The whole menu stays on the screen: pushed left or up from the pointer where it would not fit.
   const Size screenSize = display_.screenSize();
   const int left = std::max(0, std::min(screen.x, screenSize.width - width_));
@@ -50,12 +48,13 @@ void PopupMenuX11::track(int menuResource, Point screen, WindowHandle owner) {
   XSetWindowAttributes attributes{};
   attributes.override_redirect = True;
   attributes.save_under = True;
+  attributes.background_pixel = display_.pixelOf(kMenuBack);
   attributes.event_mask = ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask |
                           KeyPressMask | StructureNotifyMask;
   window_ =
       XCreateWindow(x, display_.root(), left, top, static_cast<unsigned>(width_),
                     static_cast<unsigned>(height_), 0, CopyFromParent, InputOutput, CopyFromParent,
-                    CWOverrideRedirect | CWSaveUnder | CWEventMask, &attributes);
+                    CWOverrideRedirect | CWSaveUnder | CWBackPixel | CWEventMask, &attributes);
   const Atom type = display_.atom("_NET_WM_WINDOW_TYPE_POPUP_MENU");
   XChangeProperty(x, window_, display_.atom("_NET_WM_WINDOW_TYPE"), XA_ATOM, 32, PropModeReplace,
                   reinterpret_cast<const unsigned char*>(&type), 1);
@@ -108,10 +107,10 @@ bool PopupMenuX11::grabInput() {
 }
 
 std::optional<std::size_t> PopupMenuX11::itemAt(int x, int y) const {
-  if (x < kBorder || x >= width_ - kBorder || y < kBorder || y >= height_ - kBorder) {
+  if (x < kRowsTop || x >= width_ - kRowsTop || y < kRowsTop || y >= height_ - kRowsTop) {
     return std::nullopt;
   }
-  return static_cast<std::size_t>((y - kBorder) / kItemHeight);
+  return static_cast<std::size_t>((y - kRowsTop) / kItemHeight);
 }
 
 void PopupMenuX11::highlight(std::optional<std::size_t> item) {
@@ -127,12 +126,12 @@ void PopupMenuX11::paint() {
   painter_->fillRect(all, {kBorder, kBorder, width_ - kBorder, height_ - kBorder}, kMenuBack);
   const TextFont font{kFace, kFontHeight};
   for (std::size_t index = 0; index < items_.size(); ++index) {
-    const int top = kBorder + kItemHeight * static_cast<int>(index);
-    const Rect row{kBorder, top, width_ - kBorder, top + kItemHeight};
+    const int top = kRowsTop + kItemHeight * static_cast<int>(index);
+    const Rect row{kRowsTop, top, width_ - kRowsTop, top + kItemHeight};
     const bool lit = highlighted_ == index;
     const Color back = lit ? kHighlightBack : kMenuBack;
     painter_->fillRect(all, row, back);
-    painter_->drawText(row, {kBorder + kTextLeft, top + (kItemHeight - kFontHeight) / 2}, font,
+    painter_->drawText(row, {kTextLeft, top + (kItemHeight - kFontHeight) / 2}, font,
                        items_[index].text, lit ? kHighlightText : kMenuText, back);
   }
 }

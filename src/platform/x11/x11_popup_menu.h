@@ -17,10 +17,16 @@ class PainterX11;
 // repainting, but take no input until the menu closes.
 class PopupMenuX11 final : public PopupMenu, public EventTargetX11 {
  public:
-  // The menu's layout in pixels: a one-pixel border around rows of equal height.
+  // The menu's layout in pixels, as a Windows popup menu is laid out: a one-pixel border and a
+  // little padding around rows of equal height; each row's text starts left, after the column
+  // where a check mark would go, and leaves room for an accelerator on the right.
   static constexpr int kBorder = 1;
+  static constexpr int kPadding = 2;
+  static constexpr int kRowsTop = kBorder + kPadding;
   static constexpr int kItemHeight = 22;
   static constexpr int kFontHeight = 16;
+  static constexpr int kTextLeft = kRowsTop + 30;
+  static constexpr int kTextRight = 40;
 
   explicit PopupMenuX11(DisplayX11& display);
   ~PopupMenuX11() override;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/window_messages.h"
+#include "platform/x11/x11_frame_hints.h"
 #include "platform/x11/x11_icon.h"
 #include "platform/x11/x11_keys.h"
 
@@ -15,18 +16,6 @@ namespace {
 constexpr long kEventMask = ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask |
                             KeyPressMask | KeyReleaseMask | StructureNotifyMask |
                             PropertyChangeMask;
-
-// The window manager hints of the Motif convention: which frame functions and decorations the
-// window gets.
-constexpr unsigned long kMotifFunctions = 1;
-constexpr unsigned long kMotifDecorations = 2;
-constexpr unsigned long kMotifFunctionMove = 4;
-constexpr unsigned long kMotifFunctionMinimize = 8;
-constexpr unsigned long kMotifFunctionClose = 32;
-constexpr unsigned long kMotifDecorBorder = 2;
-constexpr unsigned long kMotifDecorTitle = 8;
-constexpr unsigned long kMotifDecorMenu = 16;
-constexpr unsigned long kMotifDecorMinimize = 32;
 
 // ICCCM window states in WM_STATE.
 constexpr long kNormalState = 1;
@@ -43,7 +32,9 @@ constexpr int kIconSizes[] = {16, 32, 48};
 SurfaceX11::SurfaceX11(DisplayX11& display, WindowHandle window, const SurfaceSetup& setup)
     : display_(display),
       window_(window),
-      size_{std::max(1, setup.client.width()), std::max(1, setup.client.height())} {
+      size_{std::max(1, setup.client.width()), std::max(1, setup.client.height())},
+      // A captioned window gets a frame; a window without caption gets none.
+      frame_(setup.frame != setup.client ? FrameX11::kMainWindow : FrameX11::kNone) {
   Display* x = display_.connection();
   XSetWindowAttributes attributes{};
   attributes.background_pixel = display_.pixelOf(setup.background);
@@ -55,8 +46,7 @@ SurfaceX11::SurfaceX11(DisplayX11& display, WindowHandle window, const SurfaceSe
   makeBackBuffer(size_, setup.background);
 
   setNames(setup.title);
-  setFixedSize(size_);
-  setFrameStyle(setup.frame != setup.client);
+  setFixedFrameX11(display_, xWindow_, size_, frame_);
   if (setup.icon != 0) {
     setIcon();
   }
@@ -88,30 +78,6 @@ void SurfaceX11::setNames(std::string_view title) {
   classHint.res_name = name;
   classHint.res_class = className;
   XSetClassHint(x, xWindow_, &classHint);
-}
-
-// Min = max: the window manager offers no resizing. Static gravity keeps the client area where
-// the program put it, with the frame around it.
-void SurfaceX11::setFixedSize(Size size) {
-  XSizeHints hints{};
-  hints.flags = PPosition | PMinSize | PMaxSize | PWinGravity;
-  hints.min_width = hints.max_width = size.width;
-  hints.min_height = hints.max_height = size.height;
-  hints.win_gravity = StaticGravity;
-  XSetWMNormalHints(display_.connection(), xWindow_, &hints);
-}
-
-// A captioned window gets a title bar with a close box and a minimise box, no maximise; a window
-// without caption gets no frame at all.
-void SurfaceX11::setFrameStyle(bool captioned) {
-  unsigned long hints[5] = {kMotifFunctions | kMotifDecorations, 0, 0, 0, 0};
-  if (captioned) {
-    hints[1] = kMotifFunctionMove | kMotifFunctionMinimize | kMotifFunctionClose;
-    hints[2] = kMotifDecorBorder | kMotifDecorTitle | kMotifDecorMenu | kMotifDecorMinimize;
-  }
-  const Atom motif = display_.atom("_MOTIF_WM_HINTS");
-  XChangeProperty(display_.connection(), xWindow_, motif, motif, 32, PropModeReplace,
-                  reinterpret_cast<unsigned char*>(hints), 5);
 }
 
 // _NET_WM_ICON holds width, height and the ARGB pixels of each size, one per long.
@@ -178,7 +144,7 @@ void SurfaceX11::activate() {
 void SurfaceX11::setFrame(const Rect&, const Rect& client) {
   const Size size{std::max(1, client.width()), std::max(1, client.height())};
   if (size != size_) {
-    setFixedSize(size);
+    setFixedFrameX11(display_, xWindow_, size, frame_);
     makeBackBuffer(size, 0);
   }
   XMoveResizeWindow(display_.connection(), xWindow_, client.left, client.top,

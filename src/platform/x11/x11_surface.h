@@ -8,6 +8,7 @@
 
 #include "platform/windowing/display_backend.h"
 #include "platform/x11/x11_display.h"
+#include "platform/x11/x11_frame_hints.h"
 #include "platform/x11/x11_painter.h"
 
 // One top-level window of the window system as an X window of its client size. Paints go into a
@@ -36,8 +37,6 @@ class SurfaceX11 final : public DisplaySurface, public EventTargetX11 {
 
  private:
   void setNames(std::string_view title);
-  void setFixedSize(Size size);
-  void setFrameStyle(bool captioned);
   void setIcon();
   void makeBackBuffer(Size size, Color background);
   void onWindowState();
@@ -47,6 +46,7 @@ class SurfaceX11 final : public DisplaySurface, public EventTargetX11 {
   WindowHandle window_;
   Window xWindow_;
   Size size_;
+  FrameX11 frame_;
   Pixmap backBuffer_ = 0;
   std::unique_ptr<PainterX11> painter_;
 };

@@ -22,7 +22,8 @@ constexpr int kInitialSize = 22;
 
 TrayIconX11::TrayIconX11(DisplayX11& display)
     : display_(display),
-      selection_(display.atom(("_NET_SYSTEM_TRAY_S" + std::to_string(display.screen())).c_str())) {
+      selection_(display.atom(("_NET_SYSTEM_TRAY_S" + std::to_string(display.screen())).c_str())),
+      tooltip_(display) {
   // A tray that starts later announces itself on the root window.
   display_.watch(display_.root(), *this);
 }
@@ -39,11 +40,13 @@ void TrayIconX11::add(WindowHandle window, int iconId, int, std::string_view tip
   Display* x = display_.connection();
   XSetWindowAttributes attributes{};
   attributes.background_pixel = display_.pixelOf(0x191919);
-  attributes.event_mask = ExposureMask | ButtonPressMask | StructureNotifyMask;
+  attributes.event_mask =
+      ExposureMask | ButtonPressMask | StructureNotifyMask | EnterWindowMask | LeaveWindowMask;
   iconWindow_ =
       XCreateWindow(x, display_.root(), 0, 0, kInitialSize, kInitialSize, 0, CopyFromParent,
                     InputOutput, CopyFromParent, CWBackPixel | CWEventMask, &attributes);
   size_ = kInitialSize;
+  tip_ = tip;
   const std::string text(tip);
   XStoreName(x, iconWindow_, text.c_str());
   XChangeProperty(x, iconWindow_, display_.atom("_NET_WM_NAME"), display_.atom("UTF8_STRING"), 8,
@@ -69,6 +72,7 @@ void TrayIconX11::destroyIcon() {
   if (iconWindow_ == 0) {
     return;
   }
+  hideTip();
   display_.unwatch(iconWindow_);
   if (manager_ != 0) {
     display_.unwatch(manager_);
@@ -106,6 +110,13 @@ void TrayIconX11::requestDock() {
   message.xclient.data.l[2] = static_cast<long>(iconWindow_);
   XSendEvent(x, manager_, False, NoEventMask, &message);
   XFlush(x);
+}
+
+void TrayIconX11::hideTip() {
+  if (tooltip_.window() != 0) {
+    display_.unwatch(tooltip_.window());
+    tooltip_.hide();
+  }
 }
 
 void TrayIconX11::setDocked(bool docked) {
@@ -181,11 +192,27 @@ void TrayIconX11::handleEvent(const XEvent& event) {
       }
       break;
     case Expose:
-      if (event.xexpose.count == 0) {
+      if (event.xexpose.count != 0) {
+        break;
+      }
+      if (event.xexpose.window == tooltip_.window()) {
+        tooltip_.paint();
+      } else {
         paint();
       }
       break;
+    case EnterNotify:
+      if (event.xcrossing.window == iconWindow_ && event.xcrossing.mode == NotifyNormal &&
+          docked_) {
+        tooltip_.show(tip_, {event.xcrossing.x_root, event.xcrossing.y_root});
+        display_.watch(tooltip_.window(), *this);
+      }
+      break;
+    case LeaveNotify:
+      hideTip();
+      break;
     case ButtonPress: {
+      hideTip();
       WindowSystemMemory* windows = display_.windows();
       const unsigned button = event.xbutton.button;
       if (windows == nullptr || (button != Button1 && button != Button3)) {

@@ -6,6 +6,7 @@
 
 #include "platform/tray_icon.h"
 #include "platform/x11/x11_display.h"
+#include "platform/x11/x11_tooltip.h"
 
 // The tray icon as a small X window docked into the desktop's system tray through the XEmbed
 // tray protocol. Left and right presses on it are posted to its window as kMessageTrayNotify.
@@ -31,6 +32,7 @@ class TrayIconX11 final : public TrayIcon, public EventTargetX11 {
  private:
   void requestDock();
   void setDocked(bool docked);
+  void hideTip();
   void paint();
   void destroyIcon();
 
@@ -42,4 +44,6 @@ class TrayIconX11 final : public TrayIcon, public EventTargetX11 {
   int iconId_ = 0;
   bool docked_ = false;
   int size_ = 0;
+  std::string tip_;
+  TooltipX11 tooltip_;
 };
