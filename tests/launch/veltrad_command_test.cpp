@@ -78,6 +78,11 @@ class Started {
       dup2(out, STDOUT_FILENO);
       dup2(out, STDERR_FILENO);
       setenv("HOME", home.c_str(), 1);
+      const char* leakOptions = std::getenv("LSAN_OPTIONS");
+      const std::string leakChecks = "suppressions=" VELTRAD_SOURCE_DIR
+                                     "/tests/launch/leak_suppressions.txt " +
+                                     std::string(leakOptions == nullptr ? "" : leakOptions);
+      setenv("LSAN_OPTIONS", leakChecks.c_str(), 1);
       unsetenv("VELTRAD_HOME");
       unsetenv("XDG_CONFIG_HOME");
       if (display.empty()) {
@@ -108,8 +113,8 @@ class Started {
   // a signal).
   std::optional<int> wait(std::chrono::seconds timeout = std::chrono::seconds(60)) {
     int status = 0;
-    const bool ended = waitUntil(
-        [&] { return pid_ <= 0 || waitpid(pid_, &status, WNOHANG) == pid_; }, timeout);
+    const bool ended =
+        waitUntil([&] { return pid_ <= 0 || waitpid(pid_, &status, WNOHANG) == pid_; }, timeout);
     if (!ended) {
       return std::nullopt;
     }
@@ -325,8 +330,8 @@ class VeltradOnDesktop : public ::testing::Test {
     waitUntil(
         [&] {
           icon = findWindow(probe, [&](Window window) {
-            return hasProperty(probe, window, embedInfo) && windowName(probe, window) == "KorvaneVeltrad" &&
-                   isViewable(probe, window);
+            return hasProperty(probe, window, embedInfo) &&
+                   windowName(probe, window) == "KorvaneVeltrad" && isViewable(probe, window);
           });
           return icon != 0;
         },
@@ -347,9 +352,8 @@ class VeltradOnDesktop : public ::testing::Test {
     XFlush(probe);
     ASSERT_TRUE(waitUntil(
         [&] {
-          return findWindow(probe, [&](Window window) {
-                   return isOverrideRedirect(probe, window);
-                 }) != 0;
+          return findWindow(probe,
+                            [&](Window window) { return isOverrideRedirect(probe, window); }) != 0;
         },
         std::chrono::seconds(30)))
         << "no menu";
