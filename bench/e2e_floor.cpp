@@ -94,9 +94,9 @@ int main(int argc, char** argv) {
   }
   InputInjectorX11 input(display);
   std::thread([fd] { readFrames(fd, link, [] {}); }).detach();
-  const KeyInput press{kKeyW, 0, kKeyEventUnicode};
-  const KeyInput releaseLeft{kKeyA, 0, kKeyEventUnicode | kKeyEventKeyUp};
-  const KeyInput releaseRight{kKeyD, 0, kKeyEventUnicode | kKeyEventKeyUp};
+  const KeyInput press{kKeyW, 0, kKeyEventScanCode};
+  const KeyInput releaseLeft{kKeyA, 0, kKeyEventScanCode | kKeyEventKeyUp};
+  const KeyInput releaseRight{kKeyD, 0, kKeyEventScanCode | kKeyEventKeyUp};
   for (;;) {
     state.updateLocomotion(link);
     telemetry.send(state);

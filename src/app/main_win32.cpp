@@ -1,12 +1,30 @@
+#include <iostream>
+
 #include "app/application.h"
+#include "app/command_line.h"
 #include "platform/win32/win32_platform.h"
+
+namespace {
+
+constexpr std::string_view kWindowsNotes =
+    "Settings: veltrad.ini in the folder the program starts in (a shortcut's \"Start in\"\n"
+    "folder), read at start, written at exit.\n"
+    "Port: the port number N (comID in the settings, 3 at first; the panel's arrows change it)\n"
+    "is COMN.\n";
+
+}  // namespace
 
 // The Windows program. mingw's start-up code calls main in a program of the windows (GUI)
 // subsystem as well, so the entry point needs no system header.
 int main(int argc, char** argv) {
+  CommandLine options;
+  if (const auto exitCode =
+          answerCommandLine(argc, argv, kWindowsNotes, std::cout, std::cerr, options)) {
+    return *exitCode;
+  }
   // Never freed: the serial reader thread keeps using the port and the sleeper until the process
   // ends, after main has returned.
   auto* services = new PlatformWin32;
   Platform platform = services->platform();
-  return runApplication(platform, parseOscOption({argv + 1, static_cast<std::size_t>(argc - 1)}));
+  return runApplication(platform, options.osc);
 }

@@ -44,8 +44,12 @@ TEST(Scenario, PlaysOnceKeepingTheLastGaitOrRepeats) {
   EXPECT_EQ(script.gaitAt(8.0), Gait::kWalk);
 }
 
-TEST(Scenario, DemoVisitsEveryGait) {
+TEST(Scenario, DemoStartsEmptyForTwoSecondsAndVisitsEveryGait) {
   const Scenario demo = demoScenario();
+  // The program zeroes the cells 0.5 s after it opens the port: nobody may stand on them then.
+  EXPECT_EQ(demo.gaitAt(0.0), Gait::kEmpty);
+  EXPECT_EQ(demo.gaitAt(1.99), Gait::kEmpty);
+  EXPECT_NE(demo.gaitAt(2.0), Gait::kEmpty);
   for (const Gait gait : kAllGaits) {
     bool seen = false;
     for (const auto& segment : demo.segments) {

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -233,6 +234,27 @@ class SimOnPty : public ::testing::Test {
     return false;
   }
 
+  // Opens the link as the program does and reads until `count` lines ended (or 10 s passed).
+  std::string readLines(const std::string& name, std::size_t count) {
+    const int port = open((folder_ / name).c_str(), O_RDONLY | O_NOCTTY);
+    EXPECT_GE(port, 0);
+    std::string received;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (port >= 0 &&
+           static_cast<std::size_t>(std::count(received.begin(), received.end(), '\n')) < count &&
+           std::chrono::steady_clock::now() < deadline) {
+      char buffer[256];
+      const ssize_t n = read(port, buffer, sizeof buffer);
+      if (n > 0) {
+        received.append(buffer, static_cast<std::size_t>(n));
+      }
+    }
+    if (port >= 0) {
+      close(port);
+    }
+    return received.substr(0, received.rfind('\n') + 1);
+  }
+
   fs::path folder_;
   pid_t pid_ = -1;
 };
@@ -244,29 +266,27 @@ TEST_F(SimOnPty, StreamsFramesThroughTheLinkAndRemovesItOnTermination) {
   ASSERT_TRUE(waitForLink("com7"));
   ASSERT_NE(fs::read_symlink(folder_ / "com7"), "/dev/pts/no-such-terminal");
 
-  const int port = open((folder_ / "com7").c_str(), O_RDONLY | O_NOCTTY);
-  ASSERT_GE(port, 0);
-  std::string received;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (std::count(received.begin(), received.end(), '\n') < 6 &&
-         std::chrono::steady_clock::now() < deadline) {
-    char buffer[256];
-    const ssize_t n = read(port, buffer, sizeof buffer);
-    if (n > 0) {
-      received.append(buffer, static_cast<std::size_t>(n));
-    }
-  }
-  close(port);
-
-  // Raw mode: CR LF arrive untouched. The first line may be partial.
-  const auto lines = linesOf(received.substr(0, received.rfind('\n') + 1));
+  // Raw mode: CR LF arrive untouched.
+  const auto lines = linesOf(readLines("com7", 6));
   ASSERT_GE(lines.size(), 6u);
-  for (std::size_t i = 1; i < lines.size(); ++i) {
-    EXPECT_TRUE(isFrameLine(lines[i])) << lines[i];
+  for (const std::string& line : lines) {
+    EXPECT_TRUE(isFrameLine(line)) << line;
   }
 
   EXPECT_EQ(stop(), 0);
   EXPECT_FALSE(fs::is_symlink(folder_ / "com7"));
+}
+
+// However late the program opens the port, it meets the scenario's first frame: the empty
+// platform it zeroes the cells on.
+TEST_F(SimOnPty, StartsTheScenarioWhenThePortIsOpened) {
+  start({"--port", "6", "--rate", "200", "--scenario", "walk"});
+  ASSERT_TRUE(waitForLink("com6"));
+  // Longer than the two empty seconds the scenario begins with.
+  std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+  const auto lines = linesOf(readLines("com6", 1));
+  ASSERT_FALSE(lines.empty());
+  EXPECT_TRUE(lines[0].ends_with(",0\r")) << lines[0];
 }
 
 TEST_F(SimOnPty, RefusesToReplaceAFileThatIsNotALink) {

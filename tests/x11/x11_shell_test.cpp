@@ -373,7 +373,7 @@ TEST_F(TrayIconX11Test, ShowsItsTipWhileThePointerRestsOnIt) {
   tray.add(owner, 0, kIconResource, "KorvaneVeltrad");
   ChildProcess host({"wmsystemtray", "-display", server->name(), "--non-wmaker"});
   ASSERT_TRUE(host.started());
-  ASSERT_TRUE(pumpUntil([&] { return tray.docked() && isViewable(probe, tray.iconWindow()); }));
+  ASSERT_TRUE(pumpUntil([&] { return tray.isShown() && isViewable(probe, tray.iconWindow()); }));
 
   const auto shownTip = [this] {
     return findWindow(probe, [this](Window w) {

@@ -1,8 +1,10 @@
 #!/usr/bin/env python3
 """Draws the Veltrad icon, two footprints on the dark panel colour, and writes it as a Windows
-icon file with a 32 x 32 and a 16 x 16 image (32-bit colour with alpha).
+icon file with a 32 x 32 and a 16 x 16 image (32-bit colour with alpha), or as a PNG image of
+one size for the Linux desktop entry.
 
     python3 tools/icon/make_icon.py src/resources/veltrad.ico
+    python3 tools/icon/make_icon.py --png 256 dist/linux/veltrad-256.png
 
 Plain Python, no image library: each pixel is the share of 8 x 8 sample points that fall inside
 a footprint, blended between the two colours. The output is the same on every run.
@@ -10,6 +12,7 @@ a footprint, blended between the two colours. The output is the same on every ru
 
 import struct
 import sys
+import zlib
 
 BACKGROUND = (25, 25, 25)  # the panel colour 0x191919
 FOOT = (0, 255, 255)  # cyan, the panel's highlight colour
@@ -87,11 +90,31 @@ def icon_file(sizes):
     return bytes(out)
 
 
+def png_file(size):
+    """An 8-bit RGB PNG: each row led by filter type 0, compressed at the highest level."""
+    def chunk(kind, data):
+        body = kind + data
+        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body))
+
+    raw = bytearray()
+    for row in render(size):
+        raw.append(0)
+        for pixel in row:
+            raw += bytes(pixel)
+    header = struct.pack(">IIBBBBB", size, size, 8, 2, 0, 0, 0)
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) +
+            chunk(b"IDAT", zlib.compress(bytes(raw), 9)) + chunk(b"IEND", b""))
+
+
 def main():
-    if len(sys.argv) != 2:
-        sys.exit("usage: make_icon.py OUTPUT.ico")
-    with open(sys.argv[1], "wb") as output:
-        output.write(icon_file([32, 16]))
+    if len(sys.argv) == 2:
+        data = icon_file([32, 16])
+    elif len(sys.argv) == 4 and sys.argv[1] == "--png" and sys.argv[2].isdigit():
+        data = png_file(int(sys.argv[2]))
+    else:
+        sys.exit("usage: make_icon.py OUTPUT.ico | make_icon.py --png SIZE OUTPUT.png")
+    with open(sys.argv[-1], "wb") as output:
+        output.write(data)
 
 
 if __name__ == "__main__":

@@ -79,7 +79,7 @@ int main(int argc, char** argv) {
       return 1;
     }
     std::cerr << "veltrad-sim: com" << options->port << " -> " << pty->slavePath() << ", "
-              << options->rate << " Hz\n";
+              << options->rate << " Hz; the scenario starts when the port is opened\n";
   }
   std::unique_ptr<TerminalKeys> keys;
   if (options->realtime && standardInputIsTerminal()) {
@@ -91,6 +91,11 @@ int main(int argc, char** argv) {
   std::optional<Gait> chosen;  // set once a key took over from the scenario
   std::optional<Gait> shown;
   const double framePeriod = 1.0 / options->rate;
+  // The scenario's clock starts with the reader, so a program that zeroes the cells as it
+  // connects sees the platform as the scenario begins it (empty), however late it came.
+  if (pty && !pty->waitForReader()) {
+    return 0;
+  }
   const auto start = std::chrono::steady_clock::now();
   std::string frame;
 

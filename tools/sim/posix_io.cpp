@@ -11,6 +11,7 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <thread>
 
 namespace {
 
@@ -90,9 +91,24 @@ PtyDevice::~PtyDevice() {
   ::close(master_);
 }
 
-void PtyDevice::write(std::string_view bytes) {
+bool PtyDevice::hasReader() const {
   pollfd state{master_, POLLOUT, 0};
-  if (poll(&state, 1, 0) < 0 || (state.revents & POLLHUP) != 0) {
+  return poll(&state, 1, 0) >= 0 && (state.revents & POLLHUP) == 0;
+}
+
+bool PtyDevice::waitForReader() const {
+  // The hang-up state gives no event when it ends, so look again every 10 ms.
+  while (!stopRequested()) {
+    if (hasReader()) {
+      return true;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return false;
+}
+
+void PtyDevice::write(std::string_view bytes) {
+  if (!hasReader()) {
     return;
   }
   while (!bytes.empty()) {

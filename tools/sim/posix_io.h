@@ -28,9 +28,13 @@ class PtyDevice {
   // while the reader lags (the next "!" realigns it).
   void write(std::string_view bytes);
 
+  // Waits until someone opens the port (true) or a stop signal arrives (false).
+  bool waitForReader() const;
+
   const std::string& slavePath() const { return slavePath_; }
 
  private:
+  bool hasReader() const;
   PtyDevice(int master, std::string slavePath, std::string linkName);
 
   int master_;

@@ -39,7 +39,7 @@ Scenario singleGaitScenario(Gait gait) {
 }
 
 Scenario demoScenario() {
-  return {{{3.0, Gait::kEmpty},
+  return {{{2.0, Gait::kEmpty},
            {3.0, Gait::kStand},
            {10.0, Gait::kWalk},
            {8.0, Gait::kWalkLeft},

@@ -1,0 +1,71 @@
+#include "app/command_line.h"
+
+#include <ostream>
+
+namespace {
+
+constexpr int kUsageExit = 2;
+
+}  // namespace
+
+std::optional<CommandLine> parseCommandLine(std::span<const char* const> args, std::string& error) {
+  CommandLine options;
+  for (const std::string_view arg : args) {
+    if (arg == "--help" || arg == "-h") {
+      options.help = true;
+    } else if (arg == "--version") {
+      options.version = true;
+    } else if (arg == "--osc" || arg.starts_with("--osc=")) {
+      continue;  // read below
+    } else {
+      error = "unknown option " + std::string(arg);
+      return std::nullopt;
+    }
+  }
+  options.osc = parseOscOption(args);
+  return options;
+}
+
+std::string usageText(std::string_view platformNotes) {
+  return "usage: veltrad [--help] [--version] [--osc[=HOST[:PORT]]]\n"
+         "The desktop companion of the walking platform: reads the platform on its serial port,\n"
+         "sends the walking state as a UDP record to 127.0.0.1:12345 on every pass and, in\n"
+         "desktop mode, presses W/A/S/D and turns the mouse for games (VR mode sends the record\n"
+         "alone; the panel's mode button switches). The window hides to the tray; quit from the\n"
+         "tray menu (終了).\n"
+         "\n"
+         "  --help       this text\n"
+         "  --version    the version\n"
+         "  --osc[=HOST[:PORT]]\n"
+         "               for this run, send walking to VR apps as OSC (default: the settings\n"
+         "               file's [osc] host and port, 127.0.0.1:9000)\n"
+         "\n" +
+         std::string(platformNotes);
+}
+
+std::string versionText() {
+  return "veltrad " VELTRAD_VERSION "\n";
+}
+
+std::optional<int> answerCommandLine(int argc, const char* const* argv,
+                                     std::string_view platformNotes, std::ostream& out,
+                                     std::ostream& err, CommandLine& options) {
+  std::string error;
+  const auto parsed = parseCommandLine(
+      std::span<const char* const>(argv + 1, static_cast<std::size_t>(argc > 0 ? argc - 1 : 0)),
+      error);
+  if (!parsed) {
+    err << "veltrad: " << error << "\nTry 'veltrad --help'.\n";
+    return kUsageExit;
+  }
+  if (parsed->help) {
+    out << usageText(platformNotes);
+    return 0;
+  }
+  if (parsed->version) {
+    out << versionText();
+    return 0;
+  }
+  options = *parsed;
+  return std::nullopt;
+}

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <iosfwd>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "app/osc_option.h"
+
+// What the program's command line asks for.
+struct CommandLine {
+  bool help = false;
+  bool version = false;
+  OscOption osc;
+};
+
+// Reads the arguments after the program name. On an unknown or malformed argument returns nothing
+// and says why in `error`.
+std::optional<CommandLine> parseCommandLine(std::span<const char* const> args, std::string& error);
+
+// The --help text. `platformNotes` says where this build keeps its settings and finds its port.
+std::string usageText(std::string_view platformNotes);
+
+// The --version text, e.g. "veltrad 0.1.0".
+std::string versionText();
+
+// Answers the command line before anything starts, so that --help needs no display: prints the
+// help or version text to `out`, or a bad argument to `err`. Returns the exit code when the
+// program ends here (0, or 2 for a bad argument); otherwise stores what was asked in `options`
+// and returns nothing.
+std::optional<int> answerCommandLine(int argc, const char* const* argv,
+                                     std::string_view platformNotes, std::ostream& out,
+                                     std::ostream& err, CommandLine& options);
