@@ -58,7 +58,12 @@ class Application final : public SessionListener {
         panel_(platform, link, state),
         telemetry_(platform.datagrams),
         keys_(platform.input),
-        oscOption_(oscOption) {}
+        oscOption_(oscOption) {
+    panel_.letGoOfInput = [this] {
+      keys_.releaseAll();
+      stepOsc(false);
+    };
+  }
 
   // Brings everything up, in the order the parts rely on. False when another copy runs: then
   // nothing was created and no settings were loaded, so none are saved either.

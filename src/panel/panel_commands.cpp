@@ -143,6 +143,7 @@ void UIEx::onCommand(WParam wParam, LParam) {
       setDisplay(numStepText, "0");
       break;
     case kCommandLoadSettings:
+      beforeWaitingForUser();
       settingsDialog.path.clear();
       if (settingsDialog.chooseSettingsFileToLoad(handle)) {
         loadSettings(s, settingsDialog.path);
@@ -150,6 +151,7 @@ void UIEx::onCommand(WParam wParam, LParam) {
       }
       break;
     case kCommandSaveSettings:
+      beforeWaitingForUser();
       settingsDialog.path.clear();
       if (settingsDialog.chooseSettingsFileToSave(handle)) {
         saveSettings(s, settingsDialog.path);
@@ -182,4 +184,10 @@ void UIEx::showStateLabels() {
   setDisplay(appModeText, stateLabelText(StateLabel::appMode));
   setDisplay(moveModeText, stateLabelText(StateLabel::moveMode));
   setDisplay(autoCalibrationText, stateLabelText(StateLabel::autoCalibration));
+}
+
+void UIEx::beforeWaitingForUser() {
+  if (letGoOfInput) {
+    letGoOfInput();
+  }
 }

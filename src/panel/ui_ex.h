@@ -3,6 +3,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -56,6 +57,11 @@ class UIEx : public UI_Window {
   void connect();
   // Rewrites the connection label, after the link was lost for example.
   void showConnection();
+
+  // Called before the panel opens something that waits for the user (the tray menu, a file
+  // dialog): no processing pass runs until it closes, so whatever the outputs hold must be let go
+  // first. The next pass takes walking up again.
+  std::function<void()> letGoOfInput;
 
   void onTrayNotify(WParam wParam, LParam lParam) override;
   void onClose() override;
@@ -159,6 +165,7 @@ class UIEx : public UI_Window {
   // Shows `now` on the live displays, formatting only the numbers that changed since the last
   // refresh.
   void showLiveValues(const LiveValues& now);
+  void beforeWaitingForUser();
   // Gives `display` its text and colour and asks for a repaint only when
   // either changed. A text that got shorter is repainted with erasing, so
   // no tail of the longer one stays visible.

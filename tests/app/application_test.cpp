@@ -434,6 +434,35 @@ ProgramRun& startWalking(const MovementCase& c, Device*& device,
   return run;
 }
 
+// No pass runs while the tray menu is open, so what walking held is let go before it opens; the
+// passes after it take walking up again.
+TEST(Application, TrayMenuLetsGoOfWhatWalkingHeldWhileItIsOpen) {
+  for (const MovementCase& c : kMovementCases) {
+    SCOPED_TRACE(c.moveMode);
+    TemporaryFolder folder;
+    runInChildProcess(folder.path(), [&c] {
+      Device* device = nullptr;
+      std::vector<InjectedEvent> history;
+      ProgramRun& run = startWalking(c, device, history);
+      run.script([&run, &history] {
+        run.fake.menu.scriptWhileOpen([&run, &history] {
+          takeEventsInto(run, history);
+          EXPECT_EQ(heldAfter(history), std::vector<std::string>{});
+        });
+        run.rightClickTray();
+      });
+      scriptFrames(run, *device, c.gait, 20);
+      run.script([&run, &history] {
+        EXPECT_EQ(run.fake.menu.shown().size(), 1u);
+        takeEventsInto(run, history);
+        EXPECT_NE(heldAfter(history), std::vector<std::string>{}) << "walking holds again";
+      });
+      scriptExitFromTray(run);
+      EXPECT_EQ(run.run(), 0);
+    });
+  }
+}
+
 bool drewTextIn(const ProgramRun& run, Color color) {
   const auto& ops = run.fake.display.ops();
   return std::any_of(ops.begin(), ops.end(), [color](const DrawOp& op) {

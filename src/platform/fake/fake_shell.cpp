@@ -1,6 +1,7 @@
 #include "platform/fake/fake_shell.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "platform/window_messages.h"
 
@@ -17,6 +18,9 @@ void FakeTrayIcon::remove(WindowHandle window, int iconId) {
 
 void FakePopupMenu::track(int menuResource, Point screen, WindowHandle owner) {
   shown_.push_back({menuResource, screen, owner});
+  if (whileOpen_) {
+    std::exchange(whileOpen_, nullptr)();
+  }
   std::optional<std::uint32_t> choice;
   if (!choices_.empty()) {
     choice = choices_.front();

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <optional>
 #include <set>
 #include <span>
@@ -61,6 +62,8 @@ class FakePopupMenu final : public PopupMenu {
   // The user's next choice: a command identifier, or nothing to dismiss the
   // menu. A menu shown with no scripted choice is dismissed.
   void scriptChoice(std::optional<std::uint32_t> command) { choices_.push_back(command); }
+  // Runs `action` while the next menu is open, before the user chooses.
+  void scriptWhileOpen(std::function<void()> action) { whileOpen_ = std::move(action); }
   const std::vector<Shown>& shown() const { return shown_; }
 
   void track(int menuResource, Point screen, WindowHandle owner) override;
@@ -68,6 +71,7 @@ class FakePopupMenu final : public PopupMenu {
  private:
   WindowSystem& windows_;
   std::deque<std::optional<std::uint32_t>> choices_;
+  std::function<void()> whileOpen_;
   std::vector<Shown> shown_;
 };
 
