@@ -20,6 +20,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <vector>
 
 #include "platform/posix/posix_serial.h"
 #include "platform/sleeper.h"
@@ -94,10 +95,13 @@ CountingWake& loopWake() {
 }
 
 // A reader of a device still connected never ends, so whatever it uses must
-// never be freed.
+// never be freed. A reader that ended leaves them unreferenced; the list keeps
+// them reachable, so the leak check does not count them.
 template <class T>
 T& keptForTheProcess() {
-  return *new T();
+  static auto& kept = *new std::vector<T*>();
+  kept.push_back(new T());
+  return *kept.back();
 }
 
 // Polls `condition` until it holds or a generous deadline passes.
