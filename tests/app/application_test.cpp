@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -434,33 +435,43 @@ ProgramRun& startWalking(const MovementCase& c, Device*& device,
   return run;
 }
 
-// No pass runs while the tray menu is open, so what walking held is let go before it opens; the
-// passes after it take walking up again.
-TEST(Application, TrayMenuLetsGoOfWhatWalkingHeldWhileItIsOpen) {
+// In a program of its own for each movement case, started walking (startWalking), runs `walk`,
+// which scripts the rest and runs the program.
+void forEachWalkingProgram(const std::function<void(const MovementCase&, ProgramRun&, Device*,
+                                                    std::vector<InjectedEvent>&)>& walk) {
   for (const MovementCase& c : kMovementCases) {
     SCOPED_TRACE(c.moveMode);
     TemporaryFolder folder;
-    runInChildProcess(folder.path(), [&c] {
+    runInChildProcess(folder.path(), [&c, &walk] {
       Device* device = nullptr;
       std::vector<InjectedEvent> history;
       ProgramRun& run = startWalking(c, device, history);
-      run.script([&run, &history] {
-        run.fake.menu.scriptWhileOpen([&run, &history] {
-          takeEventsInto(run, history);
-          EXPECT_EQ(heldAfter(history), std::vector<std::string>{});
-        });
-        run.rightClickTray();
-      });
-      scriptFrames(run, *device, c.gait, 20);
-      run.script([&run, &history] {
-        EXPECT_EQ(run.fake.menu.shown().size(), 1u);
-        takeEventsInto(run, history);
-        EXPECT_NE(heldAfter(history), std::vector<std::string>{}) << "walking holds again";
-      });
-      scriptExitFromTray(run);
-      EXPECT_EQ(run.run(), 0);
+      walk(c, run, device, history);
     });
   }
+}
+
+// No pass runs while the tray menu is open, so what walking held is let go before it opens; the
+// passes after it take walking up again.
+TEST(Application, TrayMenuLetsGoOfWhatWalkingHeldWhileItIsOpen) {
+  forEachWalkingProgram([](const MovementCase& c, ProgramRun& run, Device* device,
+                           std::vector<InjectedEvent>& history) {
+    run.script([&run, &history] {
+      run.fake.menu.scriptWhileOpen([&run, &history] {
+        takeEventsInto(run, history);
+        EXPECT_EQ(heldAfter(history), std::vector<std::string>{});
+      });
+      run.rightClickTray();
+    });
+    scriptFrames(run, *device, c.gait, 20);
+    run.script([&run, &history] {
+      EXPECT_EQ(run.fake.menu.shown().size(), 1u);
+      takeEventsInto(run, history);
+      EXPECT_NE(heldAfter(history), std::vector<std::string>{}) << "walking holds again";
+    });
+    scriptExitFromTray(run);
+    EXPECT_EQ(run.run(), 0);
+  });
 }
 
 bool drewTextIn(const ProgramRun& run, Color color) {
@@ -476,107 +487,94 @@ constexpr Color kStandingColor = 0xFFFFFF;
 // A device that stops sending: the walking flag it left stays 1 (and goes on in the telemetry),
 // but nothing may be held or injected until its frames come again.
 TEST(Application, StalledStreamLetsGoOfEverythingAndFramesBringItBack) {
-  for (const MovementCase& c : kMovementCases) {
-    SCOPED_TRACE(c.moveMode);
-    TemporaryFolder folder;
-    runInChildProcess(folder.path(), [&c] {
-      Device* device = nullptr;
-      std::vector<InjectedEvent> history;
-      ProgramRun& run = startWalking(c, device, history);
-      std::size_t sentAtStall = 0;
-      run.script([&run, &history, &sentAtStall] {
-        EXPECT_TRUE(drewTextIn(run, kWalkingColor));
-        takeEventsInto(run, history);
-        run.fake.display.clearOps();
-        sentAtStall = run.fake.datagrams.sent().size();
-        run.fake.sleeper.advance(FrameWatch::kStallTimeoutMs);
-      });
-      run.script([&run, &history, &sentAtStall] {
-        const auto events = takeEventsInto(run, history);
-        EXPECT_FALSE(events.empty());
-        EXPECT_TRUE(std::all_of(events.begin(), events.end(), isRelease));
-        EXPECT_EQ(heldAfter(history), std::vector<std::string>{});
-        EXPECT_EQ(getWalkState().walking, 1);
-        EXPECT_GT(run.fake.datagrams.sent().size(), sentAtStall) << "one datagram per pass";
-        EXPECT_FALSE(drewTextIn(run, kWalkingColor)) << "the panel shows walking";
-        EXPECT_TRUE(drewTextIn(run, kStandingColor));
-      });
-      for (int i = 0; i < 20; ++i) {
-        run.script(
-            [&run] { EXPECT_EQ(run.fake.input.takeEvents(), std::vector<InjectedEvent>{}); });
-      }
-      scriptFrames(run, *device, c.gait, 10);
-      run.script([&run] {
-        const auto events = run.fake.input.takeEvents();
-        EXPECT_TRUE(std::any_of(events.begin(), events.end(), [](const InjectedEvent& event) {
-          return !isRelease(event);
-        })) << "walking drives the game again";
-        EXPECT_TRUE(drewTextIn(run, kWalkingColor));
-      });
-      scriptExitFromTray(run);
-
-      EXPECT_EQ(run.run(), 0);
+  forEachWalkingProgram([](const MovementCase& c, ProgramRun& run, Device* device,
+                           std::vector<InjectedEvent>& history) {
+    std::size_t sentAtStall = 0;
+    run.script([&run, &history, &sentAtStall] {
+      EXPECT_TRUE(drewTextIn(run, kWalkingColor));
+      takeEventsInto(run, history);
+      run.fake.display.clearOps();
+      sentAtStall = run.fake.datagrams.sent().size();
+      run.fake.sleeper.advance(FrameWatch::kStallTimeoutMs);
     });
-  }
+    run.script([&run, &history, &sentAtStall] {
+      const auto events = takeEventsInto(run, history);
+      EXPECT_FALSE(events.empty());
+      EXPECT_TRUE(std::all_of(events.begin(), events.end(), isRelease));
+      EXPECT_EQ(heldAfter(history), std::vector<std::string>{});
+      EXPECT_EQ(getWalkState().walking, 1);
+      EXPECT_GT(run.fake.datagrams.sent().size(), sentAtStall) << "one datagram per pass";
+      EXPECT_FALSE(drewTextIn(run, kWalkingColor)) << "the panel shows walking";
+      EXPECT_TRUE(drewTextIn(run, kStandingColor));
+    });
+    for (int i = 0; i < 20; ++i) {
+      run.script([&run] { EXPECT_EQ(run.fake.input.takeEvents(), std::vector<InjectedEvent>{}); });
+    }
+    scriptFrames(run, *device, c.gait, 10);
+    run.script([&run] {
+      const auto events = run.fake.input.takeEvents();
+      EXPECT_TRUE(std::any_of(events.begin(), events.end(), [](const InjectedEvent& event) {
+        return !isRelease(event);
+      })) << "walking drives the game again";
+      EXPECT_TRUE(drewTextIn(run, kWalkingColor));
+    });
+    scriptExitFromTray(run);
+
+    EXPECT_EQ(run.run(), 0);
+  });
 }
 
 // The device is pulled out mid-walk: everything is let go and the panel says so at once, nothing
 // is sent while it is away, and plugged in again it connects by itself and drives the game again.
 TEST(Application, UnpluggedDeviceLetsGoOfEverythingAndReconnectsByItself) {
-  for (const MovementCase& c : kMovementCases) {
-    SCOPED_TRACE(c.moveMode);
-    TemporaryFolder folder;
-    runInChildProcess(folder.path(), [&c] {
-      Device* device = nullptr;
-      std::vector<InjectedEvent> history;
-      ProgramRun& run = startWalking(c, device, history);
-      std::size_t sentAtLoss = 0;
-      run.script([&run] {
-        run.fake.display.clearOps();
-        run.fake.serialPort.unplug(kDefaultPort);
-      });
-      // Until the reader has noticed, the passes still drive the game as walking.
-      scriptOnceTrue(
-          run, [] { return getSensorLink().connected.load() == 0; },
-          [&run, &history, &c, device, &sentAtLoss] {
-            takeEventsInto(run, history);
-            EXPECT_EQ(heldAfter(history), std::vector<std::string>{});
-            EXPECT_TRUE(run.drewText("・・・未接続"));
-            EXPECT_FALSE(run.fake.serialPort.isOpen());
-            sentAtLoss = run.fake.datagrams.sent().size();
-            // Away for a while: the attempts to connect fail, nothing is sent or injected.
-            for (int second = 0; second < 3; ++second) {
-              run.script([&run] { run.fake.sleeper.advance(1000); });
-              run.script([&run, &sentAtLoss] {
-                EXPECT_EQ(run.fake.datagrams.sent().size(), sentAtLoss);
-                EXPECT_EQ(run.fake.input.takeEvents(), std::vector<InjectedEvent>{});
-              });
-            }
-            run.script([&run] {
-              EXPECT_EQ(run.fake.serialPort.openAttempts().size(), 4u) << "one a second";
-              run.fake.serialPort.addPort(kDefaultPort);
-              run.fake.display.clearOps();
-              run.fake.sleeper.advance(1000);
-            });
-            scriptOnceTrue(
-                run, [] { return getSensorLink().connected.load() == 1; },
-                [&run, &c, device, &sentAtLoss] {
-                  EXPECT_TRUE(run.drewText("・・・接続済"));
-                  EXPECT_EQ(run.fake.serialPort.closes(), 1);
-                  scriptFrames(run, *device, c.gait, 20);
-                  run.script([&run, &sentAtLoss] {
-                    EXPECT_GT(run.fake.datagrams.sent().size(), sentAtLoss);
-                    const auto events = run.fake.input.takeEvents();
-                    EXPECT_TRUE(std::any_of(events.begin(), events.end(),
-                                            [](const InjectedEvent& e) { return !isRelease(e); }));
-                  });
-                  scriptExitFromTray(run);
-                });
-          });
-
-      EXPECT_EQ(run.run(), 0);
+  forEachWalkingProgram([](const MovementCase& c, ProgramRun& run, Device* device,
+                           std::vector<InjectedEvent>& history) {
+    std::size_t sentAtLoss = 0;
+    run.script([&run] {
+      run.fake.display.clearOps();
+      run.fake.serialPort.unplug(kDefaultPort);
     });
-  }
+    // Until the reader has noticed, the passes still drive the game as walking.
+    scriptOnceTrue(
+        run, [] { return getSensorLink().connected.load() == 0; },
+        [&run, &history, &c, device, &sentAtLoss] {
+          takeEventsInto(run, history);
+          EXPECT_EQ(heldAfter(history), std::vector<std::string>{});
+          EXPECT_TRUE(run.drewText("・・・未接続"));
+          EXPECT_FALSE(run.fake.serialPort.isOpen());
+          sentAtLoss = run.fake.datagrams.sent().size();
+          // Away for a while: the attempts to connect fail, nothing is sent or injected.
+          for (int second = 0; second < 3; ++second) {
+            run.script([&run] { run.fake.sleeper.advance(1000); });
+            run.script([&run, &sentAtLoss] {
+              EXPECT_EQ(run.fake.datagrams.sent().size(), sentAtLoss);
+              EXPECT_EQ(run.fake.input.takeEvents(), std::vector<InjectedEvent>{});
+            });
+          }
+          run.script([&run] {
+            EXPECT_EQ(run.fake.serialPort.openAttempts().size(), 4u) << "one a second";
+            run.fake.serialPort.addPort(kDefaultPort);
+            run.fake.display.clearOps();
+            run.fake.sleeper.advance(1000);
+          });
+          scriptOnceTrue(
+              run, [] { return getSensorLink().connected.load() == 1; },
+              [&run, &c, device, &sentAtLoss] {
+                EXPECT_TRUE(run.drewText("・・・接続済"));
+                EXPECT_EQ(run.fake.serialPort.closes(), 1);
+                scriptFrames(run, *device, c.gait, 20);
+                run.script([&run, &sentAtLoss] {
+                  EXPECT_GT(run.fake.datagrams.sent().size(), sentAtLoss);
+                  const auto events = run.fake.input.takeEvents();
+                  EXPECT_TRUE(std::any_of(events.begin(), events.end(),
+                                          [](const InjectedEvent& e) { return !isRelease(e); }));
+                });
+                scriptExitFromTray(run);
+              });
+        });
+
+    EXPECT_EQ(run.run(), 0);
+  });
 }
 
 // No device at start-up: the connect button still tries at once, and the port is tried about once
