@@ -43,6 +43,9 @@ SurfaceX11::SurfaceX11(DisplayX11& display, WindowHandle window, const SurfaceSe
                            static_cast<unsigned>(size_.width), static_cast<unsigned>(size_.height),
                            0, CopyFromParent, InputOutput, CopyFromParent,
                            CWBackPixel | CWEventMask, &attributes);
+  XGCValues copyValues{};
+  copyValues.graphics_exposures = False;
+  copyGc_ = XCreateGC(x, xWindow_, GCGraphicsExposures, &copyValues);
   makeBackBuffer(size_, setup.background);
 
   setNames(setup.title);
@@ -61,6 +64,7 @@ SurfaceX11::~SurfaceX11() {
   display_.setNativeWindow(window_, None);
   painter_.reset();
   XFreePixmap(display_.connection(), backBuffer_);
+  XFreeGC(display_.connection(), copyGc_);
   XDestroyWindow(display_.connection(), xWindow_);
   XFlush(display_.connection());
 }
@@ -104,10 +108,8 @@ void SurfaceX11::makeBackBuffer(Size size, Color background) {
   const Rect all{0, 0, size.width, size.height};
   painter->fillRect(all, all, background);
   if (backBuffer_ != 0) {
-    GC gc = XCreateGC(x, pixmap, 0, nullptr);
-    XCopyArea(x, backBuffer_, pixmap, gc, 0, 0, static_cast<unsigned>(size.width),
+    XCopyArea(x, backBuffer_, pixmap, copyGc_, 0, 0, static_cast<unsigned>(size.width),
               static_cast<unsigned>(size.height), 0, 0);
-    XFreeGC(x, gc);
     painter_.reset();
     XFreePixmap(x, backBuffer_);
   }
@@ -175,7 +177,7 @@ void SurfaceX11::present(const Rect& area) {
     return;
   }
   Display* x = display_.connection();
-  XCopyArea(x, backBuffer_, xWindow_, DefaultGC(x, display_.screen()), shown.left, shown.top,
+  XCopyArea(x, backBuffer_, xWindow_, copyGc_, shown.left, shown.top,
             static_cast<unsigned>(shown.width()), static_cast<unsigned>(shown.height()), shown.left,
             shown.top);
 }

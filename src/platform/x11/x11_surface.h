@@ -48,5 +48,7 @@ class SurfaceX11 final : public DisplaySurface, public EventTargetX11 {
   Size size_;
   FrameX11 frame_;
   Pixmap backBuffer_ = 0;
+  // Copies out of the back buffer; every source pixel exists, so no exposure events are asked.
+  GC copyGc_ = nullptr;
   std::unique_ptr<PainterX11> painter_;
 };
