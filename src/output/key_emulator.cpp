@@ -34,12 +34,6 @@ void KeyEmulator::prepare(const WalkState& state) {
 }
 
 void KeyEmulator::step(const WalkState& state, bool inputLive) {
-  sendStep(state, inputLive);
-  // The events of one pass go to the system together.
-  injector_.flush();
-}
-
-void KeyEmulator::sendStep(const WalkState& state, bool inputLive) {
   if (!inputLive) {
     releaseHeld();
     return;

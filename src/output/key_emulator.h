@@ -27,13 +27,13 @@ class KeyEmulator {
   // walking flag. While `inputLive` is false (FrameWatch) the walking flag is
   // stale: everything held is let go and nothing else is sent.
   void step(const WalkState& state, bool inputLive);
-  // Shutdown: releases every key still down and the mouse button if held.
+  // Shutdown, or before something that waits for the user: releases every
+  // key still down and the mouse button if held, and hands that over at once.
   void releaseAll();
 
  private:
   enum Direction { kFront, kBack, kLeft, kRight, kDirectionCount };
 
-  void sendStep(const WalkState& state, bool inputLive);
   void press(Direction direction);
   void release(Direction direction);
   void releaseHeld();

@@ -31,7 +31,8 @@ class InputInjector {
   // Each event goes out on its own, in call order, at the latest on the next flush.
   virtual void sendKey(const KeyInput& input) = 0;
   virtual void sendMouse(const MouseInput& input) = 0;
-  // Hands the events sent so far to the system now; a backend that hands over each event as it
-  // is sent has nothing to do.
+  // Hands the events sent so far to the system now. A backend that buffers them also sends them
+  // with the window system's next look for messages, which ends every pass of the loop; one that
+  // hands over each event as it is sent has nothing to do.
   virtual void flush() {}
 };

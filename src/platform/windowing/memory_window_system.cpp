@@ -289,7 +289,7 @@ bool WindowSystemMemory::getMessage(WindowMessage& message) {
 }
 
 void WindowSystemMemory::waitMessageFor(int milliseconds) {
-  display_.pollEvents();
+  // The display's wait delivers whatever input is already there without waiting.
   WindowMessage message;
   if (nextMessage(message) == Source::none) {
     display_.waitForEventsFor(milliseconds);

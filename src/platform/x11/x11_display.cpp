@@ -105,28 +105,39 @@ void DisplayX11::runModal(EventTargetX11& target, const std::function<bool()>& f
 }
 
 bool DisplayX11::waitForEventsFor(int milliseconds) {
-  if (XEventsQueued(display_, QueuedAfterFlush) == 0) {
-    std::vector<pollfd> sources{{ConnectionNumber(display_), POLLIN, 0},
-                                {wake_.descriptor(), POLLIN, 0}};
-    for (const auto& [descriptor, action] : descriptors_) {
-      sources.push_back({descriptor, POLLIN, 0});
-    }
-    int ready = 0;
-    do {
-      ready = ::poll(sources.data(), sources.size(), milliseconds);
-    } while (ready < 0 && errno == EINTR);
-    if ((sources[1].revents & POLLIN) != 0) {
-      wake_.clear();
-    }
-    // The wake signal only ends the wait; X events and watched descriptors are delivered.
-    sources.erase(sources.begin() + 1);
-    if (std::none_of(sources.begin(), sources.end(),
-                     [](const pollfd& source) { return source.revents != 0; })) {
-      return false;
+  // Events that came in with an earlier reply or flush wait in the queue, where poll cannot see
+  // them; reading the queue first also sends what is buffered.
+  if (XEventsQueued(display_, QueuedAfterFlush) > 0) {
+    pollEvents();
+    return true;
+  }
+  std::vector<pollfd> sources{{ConnectionNumber(display_), POLLIN, 0}};
+  for (const auto& [descriptor, action] : descriptors_) {
+    sources.push_back({descriptor, POLLIN, 0});
+  }
+  sources.push_back({wake_.descriptor(), POLLIN, 0});
+  int ready = 0;
+  do {
+    ready = ::poll(sources.data(), sources.size(), milliseconds);
+  } while (ready < 0 && errno == EINTR);
+  // The wake signal only ends the wait; X events and watched descriptors are delivered.
+  if ((sources.back().revents & POLLIN) != 0) {
+    wake_.clear();
+  }
+  bool delivered = sources.front().revents != 0;
+  if (delivered) {
+    pollEvents();
+  }
+  for (auto source = sources.begin() + 1; source + 1 != sources.end(); ++source) {
+    // An action may stop the watch of another descriptor.
+    const auto found = descriptors_.find(source->fd);
+    if (source->revents != 0 && found != descriptors_.end()) {
+      const std::function<void()> action = found->second;
+      action();
+      delivered = true;
     }
   }
-  pollEvents();
-  return true;
+  return delivered;
 }
 
 void DisplayX11::pollEventsWithoutInput() {
@@ -142,28 +153,6 @@ void DisplayX11::watchDescriptor(int descriptor, std::function<void()> onReadabl
 
 void DisplayX11::unwatchDescriptor(int descriptor) {
   descriptors_.erase(descriptor);
-}
-
-// Runs the action of every watched descriptor that can be read within `milliseconds`.
-void DisplayX11::serveDescriptors(int milliseconds) {
-  if (descriptors_.empty()) {
-    return;
-  }
-  std::vector<pollfd> sources;
-  for (const auto& [descriptor, action] : descriptors_) {
-    sources.push_back({descriptor, POLLIN, 0});
-  }
-  if (::poll(sources.data(), sources.size(), milliseconds) <= 0) {
-    return;
-  }
-  for (const pollfd& source : sources) {
-    // An action may stop the watch of another descriptor.
-    const auto found = descriptors_.find(source.fd);
-    if (source.revents != 0 && found != descriptors_.end()) {
-      const std::function<void()> action = found->second;
-      action();
-    }
-  }
 }
 
 Size DisplayX11::screenSize() {
@@ -189,14 +178,14 @@ Window DisplayX11::nativeWindowOf(WindowHandle window) const {
 }
 
 void DisplayX11::pollEvents() {
-  // Our requests are flushed first, so drawing reaches the server even when no event comes
-  // back; what the server has sent is read without waiting.
+  // Our requests are flushed first, so drawing and injected input reach the server even when no
+  // event comes back; what the server has sent is read without waiting. Watched descriptors are
+  // served by the waits, which every pass of the loop ends with.
   while (XEventsQueued(display_, QueuedAfterFlush) > 0) {
     XEvent event;
     XNextEvent(display_, &event);
     dispatch(event);
   }
-  serveDescriptors(0);
 }
 
 void DisplayX11::waitForEvents() {

@@ -65,8 +65,8 @@ class DisplayX11 final : public DisplayBackend {
   // toolkit runs over our windows: they keep repainting and take no clicks.
   void pollEventsWithoutInput();
 
-  // Calls `onReadable` from inside the event calls whenever `descriptor` can be read, and ends a
-  // wait for events for it: a source of requests from outside the X server.
+  // Calls `onReadable` from inside a wait for events whenever `descriptor` can be read, and ends
+  // the wait for it: a source of requests from outside the X server.
   void watchDescriptor(int descriptor, std::function<void()> onReadable);
   void unwatchDescriptor(int descriptor);
 
@@ -83,7 +83,6 @@ class DisplayX11 final : public DisplayBackend {
  private:
   explicit DisplayX11(Display* display);
   void dispatch(const XEvent& event);
-  void serveDescriptors(int milliseconds);
 
   Display* display_;
   int screen_;
