@@ -81,8 +81,15 @@ void UIEx::refreshPanel(bool inputLive) {
   }
   const LiveValues now = liveValues(state_, inputLive);
   if (now != shownValues_) {
-    showLiveValues(now);
-    shownValues_ = now;
+    // A fast device changes every number on every frame, faster than a screen shows; the values
+    // are shown at most once a screen frame, the newest each time. After a command every value
+    // shows at once.
+    const std::int64_t nowMs = platform_.sleeper.nowMilliseconds();
+    if (!shownValues_ || nowMs - shownAtMs_ >= kLiveRefreshPeriodMs) {
+      showLiveValues(now);
+      shownValues_ = now;
+      shownAtMs_ = nowMs;
+    }
   }
   platform_.windows.update(handle);
 }

@@ -176,6 +176,8 @@ void UIEx::connect() {
 }
 
 void UIEx::showConnection() {
+  // The values show at once too: a lost device's walking colours must not wait for a pass.
+  shownValues_.reset();
   setDisplay(connectionText, stateLabelText(StateLabel::connection));
 }
 

@@ -47,11 +47,15 @@ class UIEx : public UI_Window {
   // Creates the window of every widget inside the main window (all at (0, 0)
   // until the first size message places them), with their initial texts.
   void buildPanel();
-  // Brings the value displays up to date with the walking state and paints
-  // those that changed. Does nothing while the window is hidden. The loads
+  // Brings the value displays up to date with the walking state, at most once
+  // a screen frame, and paints those that changed. Does nothing while the
+  // window is hidden. The loads
   // show walking only while `inputLive` (FrameWatch): a stalled or lost
   // device's last walking flag drives nothing.
   void refreshPanel(bool inputLive);
+  // How soon changed values show again after a refresh showed some: a screen frame. After a
+  // command or showConnection they show at the next refresh.
+  static constexpr std::int64_t kLiveRefreshPeriodMs = 16;
   // What the connect button does: openPort on the port number shown, then
   // the connection label. Also the automatic reconnection's attempt.
   void connect();
@@ -185,4 +189,6 @@ class UIEx : public UI_Window {
   bool saveAtExit_ = false;
   // What the live displays show; nothing until the first refresh and after a command.
   std::optional<LiveValues> shownValues_;
+  // When they were shown (Sleeper clock).
+  std::int64_t shownAtMs_ = 0;
 };

@@ -42,6 +42,9 @@ float stepped(float value, double step) {
   return static_cast<float>(static_cast<double>(value) + step);
 }
 
+// A 25 Hz device.
+constexpr std::int64_t kDeviceFramePeriodMs = 40;
+
 // Feeds device frames one at a time; each is read and stored before the program goes on, so each
 // one is seen by the processing passes that follow it.
 class Device {
@@ -50,7 +53,7 @@ class Device {
 
   void send(Gait gait) {
     std::string frame;
-    appendFrame(model_.advance(gait, 1.0 / 25.0), ++counter_, frame);
+    appendFrame(model_.advance(gait, kDeviceFramePeriodMs / 1000.0), ++counter_, frame);
     port_.feed(frame);
     const float expected = static_cast<float>(counter_);
     EXPECT_TRUE(waitUntil([expected] {
@@ -71,10 +74,14 @@ bool isRelease(const InjectedEvent& event) {
                                                      : event.flags == kMouseEventLeftUp;
 }
 
-// Scripts `frames` device frames of `gait`, one per scripted action.
+// Scripts `frames` device frames of `gait`, one per scripted action, a device frame period apart
+// on the program's clock.
 void scriptFrames(ProgramRun& run, Device& device, Gait gait, int frames) {
   for (int i = 0; i < frames; ++i) {
-    run.script([&device, gait] { device.send(gait); });
+    run.script([&run, &device, gait] {
+      run.fake.sleeper.advance(kDeviceFramePeriodMs);
+      device.send(gait);
+    });
   }
 }
 

@@ -30,7 +30,7 @@ TEST_F(PanelTest, ShowsEveryValueAsFixedPointTextWithSignsBesideAbsoluteValues) 
   state.rotationSpeed = 0.05f;
   state.numStep = 42;
 
-  panel->refreshPanel(true);
+  refresh();
 
   const struct {
     const UI_Text& display;
@@ -84,7 +84,7 @@ TEST_F(PanelTest, ShowsValuesThatAreNotFiniteAsThePrintfConversionSpellsThem) {
   state.headingAngle = -kInfinity;
   state.loadMax[2] = -0.0f;
   state.numStep = -3;
-  panel->refreshPanel(true);
+  refresh();
 
   EXPECT_EQ(panel->leftAverageText.text, "inf");
   EXPECT_EQ(panel->rightAverageText.text, "nan");
@@ -123,7 +123,7 @@ TEST_F(PanelTest, WalkingTurnsTheLoadsCyanAndTheArmedSidesToo) {
     state.walking = c.walking;
     state.leftArmed = c.leftArmed;
     state.rightArmed = c.rightArmed;
-    panel->refreshPanel(c.inputLive);
+    refresh(c.inputLive);
     for (int i = 0; i < 8; ++i) {
       for (const UI_Text* display :
            {&panel->loadText[i], &panel->loadSlashLabel[i], &panel->loadMaxText[i]}) {
@@ -154,7 +154,7 @@ TEST_F(PanelTest, SpeedsWhoseButtonsHaveNoEffectTurnGrey) {
   for (const ModeCase& c : cases) {
     state.appMode = c.appMode;
     state.moveMode = c.moveMode;
-    panel->refreshPanel(true);
+    refresh();
     for (const UI_Text* display : {&panel->walkSpeedFBLabel, &panel->walkSpeedFBText,
                                    &panel->walkSpeedLRLabel, &panel->walkSpeedLRText}) {
       EXPECT_EQ(drawnColor(*display), c.walkSpeeds) << c.appMode << "/" << c.moveMode;
@@ -167,7 +167,7 @@ TEST_F(PanelTest, SpeedsWhoseButtonsHaveNoEffectTurnGrey) {
 
 TEST_F(PanelTest, AHiddenPanelChangesNothingAndCatchesUpOnceShownAgain) {
   start();
-  panel->refreshPanel(true);
+  refresh();
   fake.windows.closeRequested(panel->handle);
   pump();
   fake.display.clearOps();
@@ -175,14 +175,14 @@ TEST_F(PanelTest, AHiddenPanelChangesNothingAndCatchesUpOnceShownAgain) {
   state.headingX = 0.5f;
   state.walking = 1;
   state.numStep = 99;
-  panel->refreshPanel(true);
+  refresh();
   EXPECT_EQ(panel->headingXText.text, "0.000000");
   EXPECT_EQ(panel->loadText[0].textColor, kWhite);
   EXPECT_EQ(panel->numStepText.text, "0");
   EXPECT_TRUE(fake.display.ops().empty());
 
   trayClick(kMessageLeftButtonDown);
-  panel->refreshPanel(true);
+  refresh();
   EXPECT_EQ(drawnText(panel->headingXText), "0.500000");
   EXPECT_EQ(drawnColor(panel->loadText[0]), kCyan);
   EXPECT_EQ(drawnText(panel->numStepText), "99");
@@ -190,15 +190,15 @@ TEST_F(PanelTest, AHiddenPanelChangesNothingAndCatchesUpOnceShownAgain) {
 
 TEST_F(PanelTest, RepaintsOnlyTheDisplaysThatChanged) {
   start();
-  panel->refreshPanel(true);
+  refresh();
   fake.display.clearOps();
 
-  panel->refreshPanel(true);
+  refresh();
   EXPECT_TRUE(fake.display.ops().empty());
 
   state.headingX = 0.75f;  // same sign: only the value display changes
   state.walkSpeedFB = 0.5f;
-  panel->refreshPanel(true);
+  refresh();
   std::set<WindowHandle> painted;
   for (const DrawOp& op : fake.display.ops()) {
     painted.insert(op.window);
@@ -210,11 +210,11 @@ TEST_F(PanelTest, RepaintsOnlyTheDisplaysThatChanged) {
 TEST_F(PanelTest, ANarrowerSignIsPaintedOnAWipedBox) {
   start();
   state.headingX = 0.5f;
-  panel->refreshPanel(true);
+  refresh();
   fake.display.clearOps();
 
   state.headingX = -0.5f;  // "-" is narrower than the "+" it replaces
-  panel->refreshPanel(true);
+  refresh();
   const auto ops = fake.display.opsOf(panel->headingXSignText.handle);
   ASSERT_EQ(ops.size(), 2u);
   EXPECT_EQ(ops[0].op, DrawOpKind::fill);
@@ -224,17 +224,43 @@ TEST_F(PanelTest, ANarrowerSignIsPaintedOnAWipedBox) {
 TEST_F(PanelTest, AShorterCountIsPaintedOnAWipedBox) {
   start();
   state.numStep = 12345;
-  panel->refreshPanel(true);
+  refresh();
   fake.display.clearOps();
 
   // A settings file with a smaller count was loaded.
   state.numStep = 7;
-  panel->refreshPanel(true);
+  refresh();
   const auto ops = fake.display.opsOf(panel->numStepText.handle);
   ASSERT_EQ(ops.size(), 2u);
   EXPECT_EQ(ops[0].op, DrawOpKind::fill);
   EXPECT_EQ(ops[0].color, kPanelColor);
   EXPECT_EQ(ops[1].text, "7");
+}
+
+// A fast device changes the values on every frame; they show at most once a screen frame, the
+// newest each time, while what a command or a lost device changes shows at once.
+TEST_F(PanelTest, ValuesShowAtMostOnceAScreenFrameButAfterACommandAtOnce) {
+  start();
+  refresh();
+  state.headingX = 0.5f;
+  fake.sleeper.advance(UIEx::kLiveRefreshPeriodMs - 1);
+  panel->refreshPanel(true);
+  EXPECT_EQ(drawnText(panel->headingXText), "0.000000");
+
+  state.headingX = 0.75f;
+  fake.sleeper.advance(1);
+  panel->refreshPanel(true);
+  EXPECT_EQ(drawnText(panel->headingXText), "0.750000");
+
+  state.headingX = 0.25f;
+  click(panel->moveModeButton);
+  panel->refreshPanel(true);
+  EXPECT_EQ(drawnText(panel->headingXText), "0.250000");
+
+  state.headingX = 0.125f;
+  panel->showConnection();
+  panel->refreshPanel(true);
+  EXPECT_EQ(drawnText(panel->headingXText), "0.125000");
 }
 
 }  // namespace

@@ -103,6 +103,12 @@ class PanelTest : public ::testing::Test {
     pump();
   }
 
+  // Refreshes the live displays a screen frame after the last refresh, when new values show.
+  void refresh(bool inputLive = true) {
+    fake.sleeper.advance(UIEx::kLiveRefreshPeriodMs);
+    panel->refreshPanel(inputLive);
+  }
+
   std::vector<DrawOp> textOps(WindowHandle window) const {
     std::vector<DrawOp> texts;
     for (const DrawOp& op : fake.display.opsOf(window)) {
