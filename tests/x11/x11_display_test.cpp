@@ -83,6 +83,22 @@ TEST_F(SurfaceX11Test, PaintedRectanglesAndTextReachTheScreen) {
   XDestroyImage(image);
 }
 
+// A repaint that the server answered with an event would wake the loop for a pass of its own.
+TEST_F(SurfaceX11Test, RepaintsSendNoEventsBack) {
+  const WindowHandle window = createWindow("Veltrad", kCaptionStyle, {740, 302}, {440, 475});
+  windows->showWindow(window, kShowShow);
+  ASSERT_TRUE(pumpUntil([&] { return !seen(window, kMessagePaint).empty(); }));
+  XSync(display->connection(), False);
+  display->pollEvents();
+
+  for (int i = 0; i < 10; ++i) {
+    windows->invalidate(window, false);
+    windows->update(window);
+  }
+  XSync(display->connection(), False);
+  EXPECT_EQ(XEventsQueued(display->connection(), QueuedAlready), 0);
+}
+
 TEST_F(SurfaceX11Test, MainWindowIsItsClientAreaWithFixedSizeNamesAndIcon) {
   const WindowHandle window = createWindow("Veltrad", kCaptionStyle, {740, 302}, {440, 475});
   windows->showWindow(window, kShowShow);
