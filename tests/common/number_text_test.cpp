@@ -8,6 +8,7 @@
 #include <limits>
 #include <random>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -54,15 +55,63 @@ TEST(FormatFixed, MatchesPrintfOnSpecialAndTieValues) {
   }
 }
 
-TEST(FormatFixed, MatchesPrintfOnRandomFloats) {
-  std::mt19937 random(1234);
-  std::uniform_int_distribution<std::uint32_t> bits;
-  for (int i = 0; i < 20000; ++i) {
-    float value;
-    const std::uint32_t pattern = bits(random);
-    std::memcpy(&value, &pattern, sizeof value);
-    ASSERT_EQ(fixed(value, 6), printfFixed(value, 6)) << pattern;
-    ASSERT_EQ(fixed(value, 2), printfFixed(value, 2)) << pattern;
+// Every decimal count the callers use, a few more, and the widest the
+// integer path takes.
+constexpr int kDecimalCounts[] = {0, 1, 2, 3, 6, 9, 13, 19};
+
+TEST(FormatFixed, MatchesPrintfOnTiesAndRangeEdges) {
+  std::vector<double> cases;
+  // Exact ties at d decimals are the odd multiples of 2^-(d+1); they round to even.
+  for (int d = 0; d <= 19; ++d) {
+    for (double whole : {0.0, 1.0, 2.0, 7.0, 1e6, 4503599627370495.0}) {
+      for (int odd = 1; odd < 64; odd += 2) {
+        cases.push_back(whole + std::ldexp(odd, -(d + 1)));
+      }
+    }
+  }
+  // Where the integer path gives way to to_chars: 2^53, 2^63 and 2^64, and
+  // products near 2^64.
+  for (double edge :
+       {0x1p53, 0x1p63, 0x1p64, 0x1p-63, 0x1p-64, 18446744073709.551615, 1844674407370.9551615}) {
+    cases.push_back(std::nextafter(edge, 0.0));
+    cases.push_back(edge);
+    cases.push_back(std::nextafter(edge, HUGE_VAL));
+  }
+  // Subnormals, the smallest normal, and values that round to zero.
+  for (double tiny :
+       {std::numeric_limits<double>::denorm_min(), 0x1p-1050, std::numeric_limits<double>::min(),
+        4e-7, 5e-7, 5.000001e-7, 0.0000005, 0.049, 0.05, 0.5, 0.51}) {
+    cases.push_back(tiny);
+  }
+  for (double value : cases) {
+    for (int decimals : kDecimalCounts) {
+      ASSERT_EQ(fixed(value, decimals), printfFixed(value, decimals)) << value;
+      ASSERT_EQ(fixed(-value, decimals), printfFixed(-value, decimals)) << -value;
+    }
+  }
+}
+
+TEST(FormatFixed, MatchesPrintfOnRandomFloatsAndDoubles) {
+  std::mt19937_64 random(1234);
+  std::uniform_int_distribution<std::uint64_t> bits;
+  std::uniform_int_distribution<int> exponent(-80, 80);
+  for (int i = 0; i < 200000; ++i) {
+    const std::uint64_t pattern = bits(random);
+    float single;
+    const auto singleBits = static_cast<std::uint32_t>(pattern);
+    std::memcpy(&single, &singleBits, sizeof single);
+    // Any float, and a double of any mantissa whose magnitude the callers meet.
+    const double values[] = {single,
+                             std::ldexp(1.0 + std::ldexp(pattern >> 12, -52), exponent(random))};
+    for (double value : values) {
+      for (int decimals : {1, 2, 6}) {
+        ASSERT_EQ(fixed(value, decimals), printfFixed(value, decimals)) << value;
+      }
+    }
+    // Any double.
+    double anyDouble;
+    std::memcpy(&anyDouble, &pattern, sizeof anyDouble);
+    ASSERT_EQ(fixed(anyDouble, 6), printfFixed(anyDouble, 6)) << pattern;
   }
 }
 
