@@ -130,6 +130,11 @@ double parseDecimal(const char* text) {
 }
 
 double parseDecimal(const char* text, std::size_t length) {
+  ShortDecimal number;
+  std::for_each(text, text + length, [&number](char byte) { number.add(byte); });
+  if (const auto value = number.value()) {
+    return *value;
+  }
   if (isPlainDecimal(text, length)) {
     double value = 0.0;
     const auto [end, error] = std::from_chars(text, text + length, value);

@@ -167,6 +167,21 @@ TEST(ParseDecimal, PlainAndOddShapesMatchStrtod) {
       "16777217",
       "0.1000000000000000055511151231257827",
       "9007199254740993",
+      "9007199254740992",  // the largest integer read by one division
+      "-900719925474099.3",
+      "9007199254740993e0",
+      "1234567890123456789",    // 19 digits beyond 2^53
+      "0000000000000000001.5",  // 20 digits
+      "18446744073709551616",   // 2^64: 0 in 64 bits
+      "-1844674407370955161.7",
+      "0.000000000000000001",  // 19 digits
+      "0.0000000000000000001",
+      "-0.0",
+      "-00",
+      "5.",
+      "-5.",
+      "5..",
+      "-5-5",
       "1234567890123456789012345678901234567890",
       "12345678901234567890123456789012345678901",  // one digit longer than the plain limit
       "0.0000000000000000000000000000000000001",
@@ -198,7 +213,7 @@ TEST(ParseDecimal, RandomTokensMatchStrtod) {
   std::uniform_int_distribution<std::size_t> length(0, 48);
   std::uniform_int_distribution<std::size_t> letter(0, alphabet.size() - 1);
   std::uniform_int_distribution<int> digit(0, 9);
-  std::uniform_int_distribution<int> shape(0, 3);
+  std::uniform_int_distribution<int> shape(0, 4);
   std::uniform_int_distribution<std::uint64_t> bits;
   for (int i = 0; i < 300000; ++i) {
     std::string text;
@@ -228,6 +243,18 @@ TEST(ParseDecimal, RandomTokensMatchStrtod) {
         std::snprintf(buffer, sizeof buffer, "%.*f", digit(random) % 4,
                       (static_cast<double>(bits(random) % 2000000) - 1000000.0) / 1000.0);
         text = buffer;
+        break;
+      }
+      case 3: {  // the short shape at its limits: digits near 2^53 or fewer, up to 24 decimals
+        const std::uint64_t nearLimit = (std::uint64_t{1} << 53) - 8 + bits(random) % 16;
+        std::string digits =
+            std::to_string(digit(random) < 5 ? nearLimit : bits(random) >> digit(random) * 6);
+        const std::size_t decimals = length(random) % 25;
+        if (digits.size() <= decimals) {
+          digits.insert(0, decimals + 1 - digits.size(), '0');
+        }
+        digits.insert(digits.size() - decimals, ".");
+        text = (digit(random) < 5 ? "-" : "") + digits;
         break;
       }
       default: {  // a random finite double at full precision
