@@ -3,10 +3,12 @@
 #include <array>
 #include <cstddef>
 
+class ShortDecimal;
 struct SensorLink;
 
-// Turns the device's byte stream into numbers, one byte at a time, and stores
-// each number into the link the moment its token ends. Frames look like
+// Turns the device's byte stream into numbers and stores each number into the
+// link the moment its token ends; a stream has the same effect however it is
+// split into blocks. Frames look like
 // "!r0,r1,r2,r3,r4,r5,r6,r7,counter\r\n"; the parser is a tokenizer with a
 // field index, so any byte sequence has a defined effect:
 //  - "!" ends the token and forces the next stored value into field 0;
@@ -23,15 +25,19 @@ class FrameParser {
 
   // True when the byte ended a frame counter (field 8): a frame is complete.
   bool feed(unsigned char byte);
-  // Feeds `count` bytes one after the other; true when any of them ended a
-  // frame counter.
+  // Feeds `count` bytes as if one after the other; true when any of them
+  // ended a frame counter.
   bool feed(const unsigned char* bytes, std::size_t count);
 
   int fieldIndex() const { return fieldIndex_; }
 
  private:
-  // Stores the token, if any; true when it was a frame counter.
-  bool endToken(bool resync);
+  // Adds bytes to the token kept across blocks, as far as it has room.
+  void keep(const unsigned char* bytes, std::size_t count);
+  // Stores the token made of the kept bytes and `tail`, if any; true when it
+  // was a frame counter. `tailNumber` has read the tail.
+  bool endToken(const unsigned char* tail, std::size_t tailLength, const ShortDecimal& tailNumber,
+                bool resync);
 
   SensorLink& link_;
   std::array<char, kMaxTokenLength + 1> token_{};

@@ -8,6 +8,7 @@
 #include <limits>
 #include <random>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -54,15 +55,63 @@ TEST(FormatFixed, MatchesPrintfOnSpecialAndTieValues) {
   }
 }
 
-TEST(FormatFixed, MatchesPrintfOnRandomFloats) {
-  std::mt19937 random(1234);
-  std::uniform_int_distribution<std::uint32_t> bits;
-  for (int i = 0; i < 20000; ++i) {
-    float value;
-    const std::uint32_t pattern = bits(random);
-    std::memcpy(&value, &pattern, sizeof value);
-    ASSERT_EQ(fixed(value, 6), printfFixed(value, 6)) << pattern;
-    ASSERT_EQ(fixed(value, 2), printfFixed(value, 2)) << pattern;
+// Every decimal count the callers use, a few more, and the widest the
+// integer path takes.
+constexpr int kDecimalCounts[] = {0, 1, 2, 3, 6, 9, 13, 19};
+
+TEST(FormatFixed, MatchesPrintfOnTiesAndRangeEdges) {
+  std::vector<double> cases;
+  // Exact ties at d decimals are the odd multiples of 2^-(d+1); they round to even.
+  for (int d = 0; d <= 19; ++d) {
+    for (double whole : {0.0, 1.0, 2.0, 7.0, 1e6, 4503599627370495.0}) {
+      for (int odd = 1; odd < 64; odd += 2) {
+        cases.push_back(whole + std::ldexp(odd, -(d + 1)));
+      }
+    }
+  }
+  // Where the integer path gives way to to_chars: 2^53, 2^63 and 2^64, and
+  // products near 2^64.
+  for (double edge :
+       {0x1p53, 0x1p63, 0x1p64, 0x1p-63, 0x1p-64, 18446744073709.551615, 1844674407370.9551615}) {
+    cases.push_back(std::nextafter(edge, 0.0));
+    cases.push_back(edge);
+    cases.push_back(std::nextafter(edge, HUGE_VAL));
+  }
+  // Subnormals, the smallest normal, and values that round to zero.
+  for (double tiny :
+       {std::numeric_limits<double>::denorm_min(), 0x1p-1050, std::numeric_limits<double>::min(),
+        4e-7, 5e-7, 5.000001e-7, 0.0000005, 0.049, 0.05, 0.5, 0.51}) {
+    cases.push_back(tiny);
+  }
+  for (double value : cases) {
+    for (int decimals : kDecimalCounts) {
+      ASSERT_EQ(fixed(value, decimals), printfFixed(value, decimals)) << value;
+      ASSERT_EQ(fixed(-value, decimals), printfFixed(-value, decimals)) << -value;
+    }
+  }
+}
+
+TEST(FormatFixed, MatchesPrintfOnRandomFloatsAndDoubles) {
+  std::mt19937_64 random(1234);
+  std::uniform_int_distribution<std::uint64_t> bits;
+  std::uniform_int_distribution<int> exponent(-80, 80);
+  for (int i = 0; i < 200000; ++i) {
+    const std::uint64_t pattern = bits(random);
+    float single;
+    const auto singleBits = static_cast<std::uint32_t>(pattern);
+    std::memcpy(&single, &singleBits, sizeof single);
+    // Any float, and a double of any mantissa whose magnitude the callers meet.
+    const double values[] = {single,
+                             std::ldexp(1.0 + std::ldexp(pattern >> 12, -52), exponent(random))};
+    for (double value : values) {
+      for (int decimals : {1, 2, 6}) {
+        ASSERT_EQ(fixed(value, decimals), printfFixed(value, decimals)) << value;
+      }
+    }
+    // Any double.
+    double anyDouble;
+    std::memcpy(&anyDouble, &pattern, sizeof anyDouble);
+    ASSERT_EQ(fixed(anyDouble, 6), printfFixed(anyDouble, 6)) << pattern;
   }
 }
 
@@ -118,6 +167,21 @@ TEST(ParseDecimal, PlainAndOddShapesMatchStrtod) {
       "16777217",
       "0.1000000000000000055511151231257827",
       "9007199254740993",
+      "9007199254740992",  // the largest integer read by one division
+      "-900719925474099.3",
+      "9007199254740993e0",
+      "1234567890123456789",    // 19 digits beyond 2^53
+      "0000000000000000001.5",  // 20 digits
+      "18446744073709551616",   // 2^64: 0 in 64 bits
+      "-1844674407370955161.7",
+      "0.000000000000000001",  // 19 digits
+      "0.0000000000000000001",
+      "-0.0",
+      "-00",
+      "5.",
+      "-5.",
+      "5..",
+      "-5-5",
       "1234567890123456789012345678901234567890",
       "12345678901234567890123456789012345678901",  // one digit longer than the plain limit
       "0.0000000000000000000000000000000000001",
@@ -149,7 +213,7 @@ TEST(ParseDecimal, RandomTokensMatchStrtod) {
   std::uniform_int_distribution<std::size_t> length(0, 48);
   std::uniform_int_distribution<std::size_t> letter(0, alphabet.size() - 1);
   std::uniform_int_distribution<int> digit(0, 9);
-  std::uniform_int_distribution<int> shape(0, 3);
+  std::uniform_int_distribution<int> shape(0, 4);
   std::uniform_int_distribution<std::uint64_t> bits;
   for (int i = 0; i < 300000; ++i) {
     std::string text;
@@ -179,6 +243,18 @@ TEST(ParseDecimal, RandomTokensMatchStrtod) {
         std::snprintf(buffer, sizeof buffer, "%.*f", digit(random) % 4,
                       (static_cast<double>(bits(random) % 2000000) - 1000000.0) / 1000.0);
         text = buffer;
+        break;
+      }
+      case 3: {  // the short shape at its limits: digits near 2^53 or fewer, up to 24 decimals
+        const std::uint64_t nearLimit = (std::uint64_t{1} << 53) - 8 + bits(random) % 16;
+        std::string digits =
+            std::to_string(digit(random) < 5 ? nearLimit : bits(random) >> digit(random) * 6);
+        const std::size_t decimals = length(random) % 25;
+        if (digits.size() <= decimals) {
+          digits.insert(0, decimals + 1 - digits.size(), '0');
+        }
+        digits.insert(digits.size() - decimals, ".");
+        text = (digit(random) < 5 ? "-" : "") + digits;
         break;
       }
       default: {  // a random finite double at full precision

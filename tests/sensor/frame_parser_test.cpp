@@ -2,8 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <limits>
+#include <random>
 #include <string>
 #include <string_view>
 
@@ -91,17 +97,23 @@ TEST_F(FrameParserTest, StreamsGiveTheirValues) {
        4},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    SensorLink fresh;
-    FrameParser fresh_parser(fresh);
-    for (char byte : c.stream) {
-      fresh_parser.feed(static_cast<unsigned char>(byte));
+    for (const bool oneBlock : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (oneBlock ? " in one block" : " byte by byte"));
+      SensorLink fresh;
+      FrameParser fresh_parser(fresh);
+      if (oneBlock) {
+        fresh_parser.feed(reinterpret_cast<const unsigned char*>(c.stream.data()), c.stream.size());
+      } else {
+        for (char byte : c.stream) {
+          fresh_parser.feed(static_cast<unsigned char>(byte));
+        }
+      }
+      for (int i = 0; i < 8; ++i) {
+        EXPECT_EQ(fresh.rawValue[i].load(), c.raw[i]) << "field " << i;
+      }
+      EXPECT_EQ(fresh.frameCounter.load(), c.counter);
+      EXPECT_EQ(fresh_parser.fieldIndex(), c.fieldIndex);
     }
-    for (int i = 0; i < 8; ++i) {
-      EXPECT_EQ(fresh.rawValue[i].load(), c.raw[i]) << "field " << i;
-    }
-    EXPECT_EQ(fresh.frameCounter.load(), c.counter);
-    EXPECT_EQ(fresh_parser.fieldIndex(), c.fieldIndex);
   }
 }
 
@@ -159,6 +171,99 @@ TEST_F(FrameParserTest, SurvivesArbitraryBytes) {
   feed(garbage);
   feed("!1,2,3,4,5,6,7,8,9\r\n");
   expectLink({1, 2, 3, 4, 5, 6, 7, 8}, 9);
+}
+
+// The tokenizer the parser must behave as, written the plain way: a byte at a
+// time, each token read by strtod.
+class ReferenceParser {
+ public:
+  explicit ReferenceParser(SensorLink& link) : link_(link) {}
+
+  bool feed(unsigned char byte) {
+    if (byte != '!' && byte != ',' && byte != '\r' && byte != '\n') {
+      if (token_.size() < FrameParser::kMaxTokenLength) {
+        token_ += static_cast<char>(byte);
+      }
+      return false;
+    }
+    if (byte == '!') {
+      fieldIndex_ = 0;
+    }
+    if (token_.empty()) {
+      return false;
+    }
+    const auto value = static_cast<float>(std::strtod(token_.c_str(), nullptr));
+    token_.clear();
+    const bool counter = fieldIndex_ == 8;
+    (counter ? link_.frameCounter : link_.rawValue[fieldIndex_]).store(value);
+    fieldIndex_ = byte == '!' || fieldIndex_ == 8 ? 0 : fieldIndex_ + 1;
+    return counter;
+  }
+
+  int fieldIndex() const { return fieldIndex_; }
+
+ private:
+  SensorLink& link_;
+  std::string token_;
+  int fieldIndex_ = 0;
+};
+
+// The stored bits, so that -0.0 and not-a-numbers compare exactly.
+std::array<std::uint32_t, 9> linkBits(const SensorLink& link) {
+  std::array<std::uint32_t, 9> bits;
+  for (int i = 0; i < 8; ++i) {
+    const float value = link.rawValue[i].load();
+    std::memcpy(&bits[i], &value, sizeof value);
+  }
+  const float counter = link.frameCounter.load();
+  std::memcpy(&bits[8], &counter, sizeof counter);
+  return bits;
+}
+
+// Device-like and odd tokens, overlong ones included, fed in blocks of random
+// sizes: after every block the link, the field index and the answer "a frame
+// counter ended" are those of the reference fed byte by byte.
+TEST(FrameParser, BlocksOfAnySplitGiveTheSameValuesAsTheReference) {
+  std::mt19937 random(20261213);
+  const std::string common = "0123456789.-!,\r\n";
+  const std::string rare = std::string(" +eExXinfa\t", 11) + '\0' + "\xff";
+  std::uniform_int_distribution<int> percent(0, 99);
+  std::uniform_int_distribution<std::size_t> blockSize(1, 40);
+  for (int run = 0; run < 300; ++run) {
+    std::string stream;
+    while (stream.size() < 4000) {
+      const int pick = percent(random);
+      if (pick < 85) {
+        stream += common[random() % common.size()];
+      } else if (pick < 98) {
+        stream += rare[random() % rare.size()];
+      } else if (pick < 99) {
+        char reading[32];
+        std::snprintf(reading, sizeof reading, "!%.1f,", (percent(random) - 50) * 1.7);
+        stream += reading;
+      } else if (run % 3 == 0) {  // an overlong token cut near its end
+        stream.append(FrameParser::kMaxTokenLength - 3 + random() % 6, random() % 2 ? '7' : ' ');
+        stream += "45,";
+      }
+    }
+    SensorLink link;
+    FrameParser parser(link);
+    SensorLink referenceLink;
+    ReferenceParser reference(referenceLink);
+    const auto* bytes = reinterpret_cast<const unsigned char*>(stream.data());
+    for (std::size_t at = 0; at < stream.size();) {
+      const std::size_t size =
+          std::min(stream.size() - at, percent(random) < 5 ? 5000 : blockSize(random));
+      bool referenceEnded = false;
+      for (std::size_t i = at; i < at + size; ++i) {
+        referenceEnded = reference.feed(bytes[i]) || referenceEnded;
+      }
+      ASSERT_EQ(parser.feed(bytes + at, size), referenceEnded) << "run " << run << " at " << at;
+      ASSERT_EQ(linkBits(link), linkBits(referenceLink)) << "run " << run << " at " << at;
+      ASSERT_EQ(parser.fieldIndex(), reference.fieldIndex()) << "run " << run << " at " << at;
+      at += size;
+    }
+  }
 }
 
 }  // namespace
