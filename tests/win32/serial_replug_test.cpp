@@ -61,18 +61,32 @@ ReadEnd readLineOrFailure(SerialPort& port) {
   return resultWithin(reading, "a read neither delivered a line nor failed");
 }
 
-// Asks serial_replug.py to pull the device out.
-void unplug(const char* folder) {
-  std::ofstream(std::string(folder) + "/unplug").close();
-}
+// The port of serial_replug.py's device.
+class SerialPortWin32Replug : public testing::Test {
+ protected:
+  void SetUp() override {
+    folder_ = std::getenv("VELTRAD_REPLUG_FOLDER");
+    if (folder_ == nullptr) {
+      GTEST_SKIP() << "needs the device of serial_replug.py";
+    }
+    number_ = std::atoi(std::getenv("VELTRAD_REPLUG_PORT"));
+  }
 
-bool openWithin(SerialPort& port, int number, std::chrono::seconds deadline) {
-  const auto end = std::chrono::steady_clock::now() + deadline;
-  while (!port.open(number)) {
-    if (std::chrono::steady_clock::now() > end) {
+  // Asks serial_replug.py to pull the device out.
+  void unplug() { std::ofstream(std::string(folder_) + "/unplug").close(); }
+
+  const char* folder_ = nullptr;
+  int number_ = 0;
+};
+
+// Polls `condition` until it holds or a generous deadline passes.
+bool eventually(const std::function<bool()>& condition) {
+  const auto deadline = std::chrono::steady_clock::now() + 20s;
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > deadline) {
       return false;
     }
-    std::this_thread::sleep_for(50ms);
+    std::this_thread::sleep_for(10ms);
   }
   return true;
 }
@@ -83,22 +97,17 @@ DWORD handlesOfProcess() {
   return count;
 }
 
-TEST(SerialPortWin32Replug, LostDeviceFailsTheReadAndTheNextOneOpensOnTheSamePort) {
-  const char* const folder = std::getenv("VELTRAD_REPLUG_FOLDER");
-  if (folder == nullptr) {
-    GTEST_SKIP() << "needs the device of serial_replug.py";
-  }
-  const int number = std::atoi(std::getenv("VELTRAD_REPLUG_PORT"));
+TEST_F(SerialPortWin32Replug, LostDeviceFailsTheReadAndTheNextOneOpensOnTheSamePort) {
   SerialPortWin32 port;
   DWORD handlesAfterFirstCycle = 0;
   for (int cycle = 0; cycle < kCycles; ++cycle) {
     SCOPED_TRACE(cycle);
-    ASSERT_TRUE(openWithin(port, number, 20s));
+    ASSERT_TRUE(eventually([&] { return port.open(number_); }));
     port.configureLine();
     ASSERT_EQ(readLineOrFailure(port), ReadEnd::kLineEnd) << "frames flow";
 
     // Pulled out: what was already sent may still be read, then the read fails for good.
-    unplug(folder);
+    unplug();
     int lines = 0;
     while (readLineOrFailure(port) == ReadEnd::kLineEnd) {
       ASSERT_LT(++lines, 1000) << "the reads never fail";
@@ -163,27 +172,11 @@ std::vector<std::uint32_t> storedValues(const SensorLink& link) {
   return values;
 }
 
-bool eventually(const std::function<bool()>& condition) {
-  const auto deadline = std::chrono::steady_clock::now() + 20s;
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > deadline) {
-      return false;
-    }
-    std::this_thread::sleep_for(10ms);
-  }
-  return true;
-}
-
 // The reader on the real port: bursts, the values stored from them, and the end when the device
 // is pulled out.
-TEST(SerialPortWin32Replug, ReaderTakesBurstsInFewReadsAndStoresWhatByteByByteReadingWould) {
-  const char* const folder = std::getenv("VELTRAD_REPLUG_FOLDER");
-  if (folder == nullptr) {
-    GTEST_SKIP() << "needs the device of serial_replug.py";
-  }
-  const int number = std::atoi(std::getenv("VELTRAD_REPLUG_PORT"));
+TEST_F(SerialPortWin32Replug, ReaderTakesBurstsInFewReadsAndStoresWhatByteByByteReadingWould) {
   SerialPortWin32 port;
-  ASSERT_TRUE(openWithin(port, number, 20s));
+  ASSERT_TRUE(eventually([&] { return port.open(number_); }));
   port.configureLine();
   RecordingPort recording(port);
   SensorLink link;
@@ -193,7 +186,7 @@ TEST(SerialPortWin32Replug, ReaderTakesBurstsInFewReadsAndStoresWhatByteByByteRe
   // Well beyond what the device left while the port was closed: most lines come in bursts.
   const bool burstsRead = eventually([&] { return recording.lineEnds() >= 400; });
   testing::internal::CaptureStderr();
-  unplug(folder);
+  unplug();
   resultWithin(reader, "the reader went on after the device was pulled out");
   const std::string reported = testing::internal::GetCapturedStderr();
   port.close();
