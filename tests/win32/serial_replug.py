@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """Runs the Windows serial replug test under Wine as a device on a pseudo-terminal behind the
-prefix's COM link: it streams frames, and whenever the test asks (a file unplug-N in the
-shared folder) it pulls the device out (closes the device end and removes the link) and plugs a
-new one in under the same COM name. Usage: serial_replug.py WINE TEST.exe; needs WINEPREFIX."""
+prefix's COM link: it streams frames in bursts, as a device whose adapter gathers them, and
+whenever the test asks (a file named unplug in the shared folder, which it removes) it pulls the
+device out (closes the device end and removes the link) and plugs a new one in under the same
+COM name. Usage: serial_replug.py WINE TEST.exe; needs WINEPREFIX."""
 
 import os
 import subprocess
@@ -12,6 +13,7 @@ import time
 import tty
 
 PORT = 42
+FRAMES_PER_BURST = 8
 
 
 def plug(link):
@@ -25,6 +27,12 @@ def plug(link):
     return device
 
 
+def frame(counter):
+    """Frame `counter`: readings of different lengths and signs, and the counter."""
+    readings = ("%g" % (((counter * 37 + field * 11) % 2001 - 1000) / 8) for field in range(8))
+    return b"!%s,%d\r\n" % (",".join(readings).encode(), counter)
+
+
 def main():
     wine, test = sys.argv[1:3]
     link = os.path.join(os.environ["WINEPREFIX"], "dosdevices", "com%d" % PORT)
@@ -34,20 +42,22 @@ def main():
             os.unlink(link)  # left by a run that was killed
         device = plug(link)
         run = subprocess.Popen([wine, test], env=env)
-        cycle = 0
+        request = os.path.join(folder, "unplug")
         counter = 0
         while run.poll() is None:
-            if os.path.exists(os.path.join(folder, "unplug-%d" % cycle)):
+            if os.path.exists(request):
+                # Taken before the device goes, so the test's next request is a new one.
+                os.unlink(request)
                 # Gone with its node, as an unplugged adapter's: the number may go to another
                 # program's pseudo-terminal meanwhile.
                 os.close(device)
                 os.unlink(link)
                 time.sleep(0.3)
                 device = plug(link)
-                cycle += 1
-            counter += 1
+            burst = b"".join(frame(counter + n) for n in range(1, FRAMES_PER_BURST + 1))
+            counter += FRAMES_PER_BURST
             try:
-                os.write(device, b"!1,2,3,4,5,6,7,8,%d\r\n" % counter)
+                os.write(device, burst)
             except OSError:
                 pass  # nobody has the port open, or its buffer is full
             time.sleep(0.02)

@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <string>
 
 #include "platform/win32/win32_text.h"
@@ -26,6 +27,21 @@ class ReadEvent {
   HANDLE event_;
 };
 
+// Starts an overlapped read of up to `size` bytes into `buffer` and waits for it on `event`.
+// Returns ERROR_SUCCESS with the bytes read in `count`, or the read's failure.
+DWORD readAndWait(HANDLE handle, HANDLE event, unsigned char* buffer, DWORD size, DWORD& count) {
+  OVERLAPPED read{};
+  read.hEvent = event;
+  BOOL done = ReadFile(handle, buffer, size, &count, &read);
+  DWORD error = done ? ERROR_SUCCESS : GetLastError();
+  if (!done && error == ERROR_IO_PENDING) {
+    done = GetOverlappedResult(handle, &read, &count, TRUE);
+    error = done ? ERROR_SUCCESS : GetLastError();
+  }
+  ResetEvent(event);
+  return error;
+}
+
 }  // namespace
 
 SerialPortWin32::~SerialPortWin32() {
@@ -43,6 +59,7 @@ bool SerialPortWin32::open(int portNumber) {
     return false;
   }
   handle_ = handle;
+  lineGone_ = false;
   return true;
 }
 
@@ -74,29 +91,44 @@ void SerialPortWin32::configureLine() {
 }
 
 std::size_t SerialPortWin32::read(unsigned char* buffer, std::size_t capacity) {
+  if (lineGone_) {
+    return 0;
+  }
   thread_local const ReadEvent event;
-  for (;;) {
-    OVERLAPPED read{};
-    read.hEvent = event.get();
-    DWORD count = 0;
-    BOOL done = ReadFile(handle_, buffer, capacity > 0 ? 1 : 0, &count, &read);
-    DWORD error = done ? ERROR_SUCCESS : GetLastError();
-    if (!done && error == ERROR_IO_PENDING) {
-      done = GetOverlappedResult(handle_, &read, &count, TRUE);
-      error = done ? ERROR_SUCCESS : GetLastError();
-    }
-    ResetEvent(event.get());
-    if (!done) {
-      // A removed adapter fails its reads (access denied, device removed, bad command,
-      // operation aborted, general failure, invalid handle, depending on the driver); no
-      // failure of a read lets a later one succeed. The reader stops, so this is reported
-      // once per lost line.
-      reportWin32Failure("serial port read failed", error);
+  DWORD count = 0;
+  do {
+    const DWORD error = readAndWait(handle_, event.get(), buffer, capacity > 0 ? 1 : 0, count);
+    if (error != ERROR_SUCCESS) {
+      lostLine(error);
       return 0;
     }
-    if (count == 1) {
-      return 1;
+    // A read that ends without a byte was ended by the driver's time-outs: the line is idle,
+    // not gone.
+  } while (count == 0);
+
+  // What else the driver holds comes in one more read: asking for no more than it holds, the
+  // read completes at once whatever the time-outs. A driver that does not tell leaves the one
+  // byte, and the next read goes on.
+  DWORD lineErrors = 0;
+  COMSTAT held{};
+  if (capacity > 1 && ClearCommError(handle_, &lineErrors, &held) && held.cbInQue > 0) {
+    const auto wanted = static_cast<DWORD>(std::min<std::size_t>(held.cbInQue, capacity - 1));
+    DWORD more = 0;
+    const DWORD error = readAndWait(handle_, event.get(), buffer + 1, wanted, more);
+    if (error != ERROR_SUCCESS) {
+      // The byte already read still belongs to the line's last frame.
+      lostLine(error);
+      return count;
     }
-    // The driver's time-outs ended the read before a byte came: the line is idle, not gone.
+    count += more;
   }
+  return count;
+}
+
+void SerialPortWin32::lostLine(unsigned long error) {
+  // A removed adapter fails its reads (access denied, device removed, bad command, operation
+  // aborted, general failure, invalid handle, depending on the driver); no failure of a read
+  // lets a later one succeed. Reported once per lost line.
+  reportWin32Failure("serial port read failed", error);
+  lineGone_ = true;
 }

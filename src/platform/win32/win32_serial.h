@@ -14,13 +14,18 @@ class SerialPortWin32 final : public SerialPort {
 
   bool open(int portNumber) override;
   void configureLine() override;
-  // Starts one-byte reads and waits for each on an event of the calling thread, until one
-  // delivers a byte or fails: the driver's time-outs are left as they are, and with them a longer
-  // read could wait for its whole count. A read that ends without a byte (the time-outs) is
-  // followed by the next at once.
+  // Waits on a one-byte read (on an event of the calling thread) until it delivers a byte or
+  // fails, then takes at once what else the driver holds, as far as `capacity` allows: the
+  // driver's time-outs are left as they are, and with them a read of more than the driver holds
+  // could wait for its whole count. A read that ends without a byte (the time-outs) is followed
+  // by the next at once. Once a read failed, every later one returns 0 without reading.
   std::size_t read(unsigned char* buffer, std::size_t capacity) override;
   void close() override;
 
  private:
+  // Reports the failed read and marks the line gone.
+  void lostLine(unsigned long error);
+
   void* handle_ = nullptr;  // the port's HANDLE; null while closed
+  bool lineGone_ = false;   // a read failed since the port was opened
 };
