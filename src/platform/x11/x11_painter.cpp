@@ -55,6 +55,12 @@ std::vector<Point> ellipseQuadrant(int radiusX, int radiusY) {
   return points;
 }
 
+XRectangle rectangleOf(const Rect& rect) {
+  return {static_cast<short>(rect.left), static_cast<short>(rect.top),
+          static_cast<unsigned short>(std::max(0, rect.width())),
+          static_cast<unsigned short>(std::max(0, rect.height()))};
+}
+
 }  // namespace
 
 PainterX11::PainterX11(DisplayX11& display, Drawable drawable)
@@ -70,19 +76,27 @@ PainterX11::~PainterX11() {
   XFreeGC(display_.connection(), gc_);
 }
 
-void PainterX11::clipTo(const Rect& clip) {
-  XRectangle area{static_cast<short>(clip.left), static_cast<short>(clip.top),
-                  static_cast<unsigned short>(std::max(0, clip.width())),
-                  static_cast<unsigned short>(std::max(0, clip.height()))};
-  XSetClipRectangles(display_.connection(), gc_, 0, 0, &area, 1, Unsorted);
-  XftDrawSetClipRectangles(draw_, 0, 0, &area, 1);
+void PainterX11::clipShapesTo(const Rect& clip) {
+  if (shapeClip_ != clip) {
+    XRectangle area = rectangleOf(clip);
+    XSetClipRectangles(display_.connection(), gc_, 0, 0, &area, 1, Unsorted);
+    shapeClip_ = clip;
+  }
+}
+
+void PainterX11::clipTextTo(const Rect& clip) {
+  if (textClip_ != clip) {
+    XRectangle area = rectangleOf(clip);
+    XftDrawSetClipRectangles(draw_, 0, 0, &area, 1);
+    textClip_ = clip;
+  }
 }
 
 void PainterX11::fillRect(const Rect& clip, const Rect& rect, Color color) {
   if (rect.empty() || clip.empty()) {
     return;
   }
-  clipTo(clip);
+  clipShapesTo(clip);
   XSetForeground(display_.connection(), gc_, display_.pixelOf(color));
   XFillRectangle(display_.connection(), drawable_, gc_, rect.left, rect.top,
                  static_cast<unsigned>(rect.width()), static_cast<unsigned>(rect.height()));
@@ -96,7 +110,7 @@ void PainterX11::roundRect(const Rect& clip, const Rect& rect, Size corner, Colo
   if (rect.empty() || clip.empty()) {
     return;
   }
-  clipTo(clip);
+  clipShapesTo(clip);
   const int radiusX = (std::clamp(corner.width, 1, rect.width()) - 1) / 2;
   const int radiusY = (std::clamp(corner.height, 1, rect.height()) - 1) / 2;
   // The outermost and innermost outline pixel of each row of a corner, counted from the
@@ -149,7 +163,7 @@ void PainterX11::drawText(const Rect& clip, Point origin, const TextFont& font,
   if (opened.font == nullptr) {
     return;
   }
-  clipTo(clip);
+  clipTextTo(clip);
   const int width = display_.fonts().textWidth(font, text);
   XftColor back = xftColorOf(background);
   XftColor fore = xftColorOf(textColor);

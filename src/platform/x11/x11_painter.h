@@ -3,6 +3,7 @@
 #include <X11/Xft/Xft.h>
 #include <X11/Xlib.h>
 
+#include <optional>
 #include <string_view>
 
 #include "platform/canvas.h"
@@ -31,10 +32,15 @@ class PainterX11 {
                 Color textColor, Color background);
 
  private:
-  void clipTo(const Rect& clip);
+  // The shapes' GC and the text's Xft drawing each keep their clip until it changes: the
+  // drawings of one window share it, and each change is a request to the server.
+  void clipShapesTo(const Rect& clip);
+  void clipTextTo(const Rect& clip);
 
   DisplayX11& display_;
   Drawable drawable_;
   GC gc_;
   XftDraw* draw_;
+  std::optional<Rect> shapeClip_;
+  std::optional<Rect> textClip_;
 };
