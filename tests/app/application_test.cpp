@@ -56,7 +56,7 @@ class Device {
     appendFrame(model_.advance(gait, kDeviceFramePeriodMs / 1000.0), ++counter_, frame);
     port_.feed(frame);
     const float expected = static_cast<float>(counter_);
-    EXPECT_TRUE(waitUntil([expected] {
+    EXPECT_TRUE(waitForProgram([expected] {
       return getSensorLink().frameCounter.load(std::memory_order_relaxed) == expected;
     })) << "frame "
         << counter_ << " never reached the link";

@@ -81,7 +81,7 @@ std::string fileText(const fs::path& path) {
 TEST(ApplicationOnDevice, WalksOnTheSimulatedPlatformAndEndsFromTheTrayMenu) {
   TemporaryFolder folder;
   SimulatedPlatform simulator(folder.path());
-  ASSERT_TRUE(waitUntil([&folder] { return comLinkExists(folder.path()); }))
+  ASSERT_TRUE(waitForProgram([&folder] { return comLinkExists(folder.path()); }))
       << "veltrad-sim made no com" << kPort << " link";
 
   runInChildProcess(folder.path(), [] {

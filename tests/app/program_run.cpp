@@ -17,6 +17,7 @@
 #include "platform/window_messages.h"
 #include "resources/resources.h"
 #include "settings/settings_file.h"
+#include "wait_until.h"
 
 namespace {
 
@@ -73,15 +74,8 @@ void runInChildProcess(const std::filesystem::path& folder, const std::function<
   EXPECT_EQ(WEXITSTATUS(status), 0) << "a check in the program's process failed (see above)";
 }
 
-bool waitUntil(const std::function<bool()>& condition) {
-  const auto deadline = std::chrono::steady_clock::now() + kConditionDeadline;
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() >= deadline) {
-      return false;
-    }
-    std::this_thread::sleep_for(std::chrono::microseconds(200));
-  }
-  return true;
+bool waitForProgram(const std::function<bool()>& condition) {
+  return waitUntil(condition, kConditionDeadline, std::chrono::microseconds(200));
 }
 
 std::vector<std::string> heldAfter(const std::vector<InjectedEvent>& events) {

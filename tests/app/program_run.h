@@ -86,7 +86,7 @@ class ProgramRun {
 };
 
 // Waits, polling with a generous deadline, until `condition` holds; false when it never did.
-bool waitUntil(const std::function<bool()>& condition);
+bool waitForProgram(const std::function<bool()>& condition);
 
 // The keys and the mouse button that `events`, from the first on, leave held down ("key 87",
 // "mouse button").

@@ -26,6 +26,7 @@
 #include "platform/sleeper.h"
 #include "platform/wake_signal.h"
 #include "sensor/sensor_link.h"
+#include "wait_until.h"
 
 namespace {
 
@@ -104,18 +105,6 @@ T& keptForTheProcess() {
   return *kept.back();
 }
 
-// Polls `condition` until it holds or a generous deadline passes.
-bool eventually(const std::function<bool()>& condition) {
-  const auto deadline = std::chrono::steady_clock::now() + 10s;
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > deadline) {
-      return false;
-    }
-    std::this_thread::sleep_for(1ms);
-  }
-  return true;
-}
-
 std::size_t entriesIn(const char* folder) {
   return static_cast<std::size_t>(std::distance(std::filesystem::directory_iterator(folder),
                                                 std::filesystem::directory_iterator()));
@@ -173,7 +162,7 @@ TEST_F(OpenPort, ConnectsConfiguresReadsAndTakesTheFirstZeroFromFramesOfTheWait)
   // A device already streaming: its frames arrive while openPort waits.
   sleeper.duringFirstZeroWait = [&] {
     terminal.write("!1,2,3,4,5,6,7,8,100\r\n!11,12,13,14,15,16,17,18,101\r\n");
-    EXPECT_TRUE(eventually([&] { return counterOf(link) == 101.0f; }));
+    EXPECT_TRUE(waitUntil([&] { return counterOf(link) == 101.0f; }));
   };
 
   openPort(link, 3, port, sleeper, loopWake());
@@ -204,8 +193,8 @@ TEST_F(OpenPort, ConnectsConfiguresReadsAndTakesTheFirstZeroFromFramesOfTheWait)
   const int wakesBefore = loopWake().raises.load();
   terminal.write("!-1.5,2e1,\x03");
   terminal.write("7,\x13 4,\x04,6,7,8,102\r\n");
-  ASSERT_TRUE(eventually([&] { return counterOf(link) == 102.0f; }));
-  EXPECT_TRUE(eventually([&] { return loopWake().raises.load() > wakesBefore; }));
+  ASSERT_TRUE(waitUntil([&] { return counterOf(link) == 102.0f; }));
+  EXPECT_TRUE(waitUntil([&] { return loopWake().raises.load() > wakesBefore; }));
   EXPECT_EQ(rawOf(link, 0), -1.5f);
   EXPECT_EQ(rawOf(link, 1), 20.0f);
   EXPECT_EQ(rawOf(link, 2), 0.0f);
@@ -251,7 +240,7 @@ TEST_F(OpenPort, ConnectingWhileConnectedChangesNothing) {
   openPort(link, 3, port, sleeper, loopWake());
   ASSERT_EQ(link.connected.load(), 1);
   first.write("!1,2,3,4,5,6,7,8,9\r\n");
-  ASSERT_TRUE(eventually([&] { return counterOf(link) == 9.0f; }));
+  ASSERT_TRUE(waitUntil([&] { return counterOf(link) == 9.0f; }));
   link.zeroOffset[0] = 42.0f;
   const auto reader = link.readerThreadId;
 
@@ -288,7 +277,7 @@ TEST_F(OpenPort, FailedThenSuccessfulAttemptsStartExactlyOneReader) {
   EXPECT_EQ(link.connected.load(), 1);
   EXPECT_EQ(threadsInProcess(), threadsBefore + 1);
   terminal.write("!1,2,3,4,5,6,7,8,77\r\n");
-  EXPECT_TRUE(eventually([&] { return counterOf(link) == 77.0f; }));
+  EXPECT_TRUE(waitUntil([&] { return counterOf(link) == 77.0f; }));
 }
 
 TEST_F(OpenPort, PortHeldByAnotherOpenerIsRefusedBothWays) {
@@ -325,13 +314,13 @@ TEST_F(OpenPort, LostDeviceEndsTheReaderAndTheSamePortConnectsAgainToTheNextDevi
   openPort(link, 3, port, sleeper, loopWake());
   ASSERT_EQ(link.connected.load(), 1);
   first->write("!1,2,3,4,5,6,7,8,9\r\n");
-  ASSERT_TRUE(eventually([&] { return counterOf(link) == 9.0f; }));
+  ASSERT_TRUE(waitUntil([&] { return counterOf(link) == 9.0f; }));
   closeLostPort(link);
   EXPECT_EQ(link.connected.load(), 1) << "a line that is not lost stays open";
 
   first.reset();
-  ASSERT_TRUE(eventually([&] { return link.lineLost.load() == 1; }));
-  ASSERT_TRUE(eventually([&] { return threadsInProcess() == threadsBefore; }))
+  ASSERT_TRUE(waitUntil([&] { return link.lineLost.load() == 1; }));
+  ASSERT_TRUE(waitUntil([&] { return threadsInProcess() == threadsBefore; }))
       << "the reader ends by itself";
   closeLostPort(link);
   EXPECT_EQ(link.connected.load(), 0);
@@ -346,11 +335,11 @@ TEST_F(OpenPort, LostDeviceEndsTheReaderAndTheSamePortConnectsAgainToTheNextDevi
   openPort(link, 3, port, sleeper, loopWake());
   ASSERT_EQ(link.connected.load(), 1);
   second.write("!11,12,13,14,15,16,17,18,1\r\n");
-  EXPECT_TRUE(eventually([&] { return counterOf(link) == 1.0f && rawOf(link, 7) == 18.0f; }));
+  EXPECT_TRUE(waitUntil([&] { return counterOf(link) == 1.0f && rawOf(link, 7) == 18.0f; }));
   SerialPortPosix other;
   EXPECT_FALSE(other.open(3)) << "the new device is held again";
   second.hangUp();
-  ASSERT_TRUE(eventually([&] { return link.lineLost.load() == 1; }));
+  ASSERT_TRUE(waitUntil([&] { return link.lineLost.load() == 1; }));
   closeLostPort(link);
 }
 
@@ -372,12 +361,12 @@ TEST_F(OpenPort, ConnectionCyclesLeakNothing) {
       openPort(link, 3, port, sleeper, loopWake());
       ASSERT_EQ(link.connected.load(), 1);
       terminal.write("!1,2,3,4,5,6,7,8," + std::to_string(cycle) + "\r\n");
-      ASSERT_TRUE(eventually([&] { return counterOf(link) == static_cast<float>(cycle); }));
+      ASSERT_TRUE(waitUntil([&] { return counterOf(link) == static_cast<float>(cycle); }));
     }
-    ASSERT_TRUE(eventually([&] { return link.lineLost.load() == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return link.lineLost.load() == 1; }));
     closeLostPort(link);
     ASSERT_EQ(link.connected.load(), 0);
-    ASSERT_TRUE(eventually([&] { return threadsInProcess() == threadsBefore; }))
+    ASSERT_TRUE(waitUntil([&] { return threadsInProcess() == threadsBefore; }))
         << "the reader ended";
   }
   EXPECT_EQ(openFileDescriptors(), descriptorsBefore);
@@ -430,7 +419,7 @@ TEST_F(OpenPort, MissingPortIsReportedOnceUntilItOpens) {
   openPort(link, 3, port, sleeper, loopWake());
   ASSERT_EQ(link.connected.load(), 1);
   terminal.hangUp();
-  ASSERT_TRUE(eventually([&] { return link.lineLost.load() == 1; }));
+  ASSERT_TRUE(waitUntil([&] { return link.lineLost.load() == 1; }));
   closeLostPort(link);
   std::filesystem::remove("com3");
   for (int attempt = 0; attempt < 3; ++attempt) {

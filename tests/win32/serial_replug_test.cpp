@@ -26,8 +26,14 @@
 #include "sensor/frame_parser.h"
 #include "sensor/sensor_link.h"
 #include "sensor/serial_reader.h"
+#include "wait_until.h"
 
 namespace {
+
+// The device script and Wine answer slowly on a busy machine.
+bool waitForDevice(const std::function<bool()>& condition) {
+  return waitUntil(condition, std::chrono::seconds(20));
+}
 
 using namespace std::chrono_literals;
 
@@ -79,18 +85,6 @@ class SerialPortWin32Replug : public testing::Test {
   int number_ = 0;
 };
 
-// Polls `condition` until it holds or a generous deadline passes.
-bool eventually(const std::function<bool()>& condition) {
-  const auto deadline = std::chrono::steady_clock::now() + 20s;
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > deadline) {
-      return false;
-    }
-    std::this_thread::sleep_for(10ms);
-  }
-  return true;
-}
-
 DWORD handlesOfProcess() {
   DWORD count = 0;
   EXPECT_TRUE(GetProcessHandleCount(GetCurrentProcess(), &count));
@@ -102,7 +96,7 @@ TEST_F(SerialPortWin32Replug, LostDeviceFailsTheReadAndTheNextOneOpensOnTheSameP
   DWORD handlesAfterFirstCycle = 0;
   for (int cycle = 0; cycle < kCycles; ++cycle) {
     SCOPED_TRACE(cycle);
-    ASSERT_TRUE(eventually([&] { return port.open(number_); }));
+    ASSERT_TRUE(waitForDevice([&] { return port.open(number_); }));
     port.configureLine();
     ASSERT_EQ(readLineOrFailure(port), ReadEnd::kLineEnd) << "frames flow";
 
@@ -176,7 +170,7 @@ std::vector<std::uint32_t> storedValues(const SensorLink& link) {
 // is pulled out.
 TEST_F(SerialPortWin32Replug, ReaderTakesBurstsInFewReadsAndStoresWhatByteByByteReadingWould) {
   SerialPortWin32 port;
-  ASSERT_TRUE(eventually([&] { return port.open(number_); }));
+  ASSERT_TRUE(waitForDevice([&] { return port.open(number_); }));
   port.configureLine();
   RecordingPort recording(port);
   SensorLink link;
@@ -184,7 +178,7 @@ TEST_F(SerialPortWin32Replug, ReaderTakesBurstsInFewReadsAndStoresWhatByteByByte
   auto reader = std::async(std::launch::async, [&] { SerialReader(recording, link, wake).run(); });
 
   // Well beyond what the device left while the port was closed: most lines come in bursts.
-  const bool burstsRead = eventually([&] { return recording.lineEnds() >= 400; });
+  const bool burstsRead = waitForDevice([&] { return recording.lineEnds() >= 400; });
   testing::internal::CaptureStderr();
   unplug();
   resultWithin(reader, "the reader went on after the device was pulled out");

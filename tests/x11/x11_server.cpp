@@ -94,17 +94,6 @@ bool onPath(const std::string& program) {
   return false;
 }
 
-bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout) {
-  const auto deadline = std::chrono::steady_clock::now() + timeout;
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > deadline) {
-      return false;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return true;
-}
-
 Window findWindow(Display* display, const std::function<bool(Window)>& match) {
   std::function<Window(Window)> search = [&](Window parent) -> Window {
     Window root = 0;

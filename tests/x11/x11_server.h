@@ -12,6 +12,7 @@
 #include "platform/window_system.h"
 #include "platform/windowing/memory_window_system.h"
 #include "platform/x11/x11_display.h"
+#include "wait_until.h"
 
 // Xlib's None (the empty resource) and Bool macros collide with names inside GoogleTest, so the
 // tests include every X header before this point and write 0 for None.
@@ -52,10 +53,6 @@ class ChildProcess {
 
 // Whether `program` can be found on PATH.
 bool onPath(const std::string& program);
-
-// Polls `condition` until it holds or `timeout` passes; true when it held.
-bool waitUntil(const std::function<bool()>& condition,
-               std::chrono::milliseconds timeout = std::chrono::seconds(10));
 
 // The first window under the root (depth first) that `match` accepts; 0 when none does.
 Window findWindow(Display* display, const std::function<bool(Window)>& match);
