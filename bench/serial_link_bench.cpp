@@ -4,15 +4,15 @@
 // Prints the figures; run it on an otherwise idle machine.
 
 #include <fcntl.h>
-#include <pthread.h>
 #include <stdlib.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -33,7 +33,17 @@ using namespace std::chrono_literals;
 struct ConnectedDevice {
   int device = -1;
   SensorLink* link = nullptr;
+  std::string readerTask;  // the reader thread's folder in /proc/self/task
 };
+
+std::vector<std::string> tasksOfProcess() {
+  std::vector<std::string> tasks;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) {
+    tasks.push_back(entry.path().string());
+  }
+  std::sort(tasks.begin(), tasks.end());
+  return tasks;
+}
 
 ConnectedDevice connect(int number) {
   ConnectedDevice connected;
@@ -42,12 +52,23 @@ ConnectedDevice connect(int number) {
   ::unlockpt(connected.device);
   std::filesystem::create_symlink(::ptsname(connected.device), "com" + std::to_string(number));
   connected.link = new SensorLink();
+  const std::vector<std::string> before = tasksOfProcess();
   openPort(*connected.link, number, *new SerialPortPosix(), *new SleeperPosix(),
            *new WakeSignalPosix());
   if (connected.link->connected.load() != 1) {
     std::fprintf(stderr, "cannot connect to the pseudo-terminal\n");
     std::exit(1);
   }
+  // The one thread that connecting started.
+  const std::vector<std::string> after = tasksOfProcess();
+  std::vector<std::string> started;
+  std::set_difference(after.begin(), after.end(), before.begin(), before.end(),
+                      std::back_inserter(started));
+  if (started.size() != 1) {
+    std::fprintf(stderr, "cannot find the reader thread\n");
+    std::exit(1);
+  }
+  connected.readerTask = started.front();
   return connected;
 }
 
@@ -63,12 +84,12 @@ void writeAll(int fd, const std::string& bytes) {
   }
 }
 
-std::chrono::nanoseconds threadCpuTime(std::thread::native_handle_type thread) {
-  clockid_t clock{};
-  ::pthread_getcpuclockid(thread, &clock);
-  timespec now{};
-  ::clock_gettime(clock, &now);
-  return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
+// The processor time a thread of this process has used, from the scheduler's own count.
+std::chrono::nanoseconds threadCpuTime(const std::string& task) {
+  std::ifstream schedstat(task + "/schedstat");
+  long long nanoseconds = 0;
+  schedstat >> nanoseconds;
+  return std::chrono::nanoseconds(nanoseconds);
 }
 
 double microseconds(std::chrono::nanoseconds duration) {
@@ -108,7 +129,7 @@ void measureReaderLoad(int number, int rate) {
   const ConnectedDevice connected = connect(number);
   constexpr auto kDuration = 5s;
   const auto period = std::chrono::nanoseconds(1s) / rate;
-  const auto cpuBefore = threadCpuTime(connected.link->readerThread);
+  const auto cpuBefore = threadCpuTime(connected.readerTask);
   const auto start = Clock::now();
   int frames = 0;
   for (auto next = start; next - start < kDuration; next += period) {
@@ -120,7 +141,7 @@ void measureReaderLoad(int number, int rate) {
     std::this_thread::sleep_for(1ms);
   }
   const auto elapsed = Clock::now() - start;
-  const auto cpu = threadCpuTime(connected.link->readerThread) - cpuBefore;
+  const auto cpu = threadCpuTime(connected.readerTask) - cpuBefore;
   std::printf(
       "reader thread at %3d Hz (%zu-byte frames, %d frames): %.3f %% of one core, "
       "%.1f us per frame\n",

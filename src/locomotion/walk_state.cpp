@@ -123,6 +123,33 @@ bool WalkState::updateLocomotion(SensorLink& link) {
   return newFrame;
 }
 
+void WalkState::forgetSamples() {
+  WalkState fresh;
+  load = fresh.load;
+  walking = fresh.walking;
+  leftArmed = fresh.leftArmed;
+  rightArmed = fresh.rightArmed;
+  leftAverage = fresh.leftAverage;
+  prevLeftAverage = fresh.prevLeftAverage;
+  leftChange = fresh.leftChange;
+  rightAverage = fresh.rightAverage;
+  prevRightAverage = fresh.prevRightAverage;
+  rightChange = fresh.rightChange;
+  motionLevel = fresh.motionLevel;
+  leftDeltaHistory = fresh.leftDeltaHistory;
+  leftDeltaMean = fresh.leftDeltaMean;
+  rightDeltaHistory = fresh.rightDeltaHistory;
+  rightDeltaMean = fresh.rightDeltaMean;
+  frontBackHistory = fresh.frontBackHistory;
+  frontBackMean = fresh.frontBackMean;
+  lateralHistory = fresh.lateralHistory;
+  lateralMean = fresh.lateralMean;
+  headingX = fresh.headingX;
+  headingY = fresh.headingY;
+  headingAngle = fresh.headingAngle;
+  lastFrameCounter = fresh.lastFrameCounter;
+}
+
 WalkState& getWalkState() {
   static WalkState* const instance = new WalkState();
   return *instance;

@@ -81,6 +81,12 @@ struct WalkState {
   // window shifts) runs only when the device frame counter moved by exactly 1.
   // True when it did: this call decided on a new frame.
   bool updateLocomotion(SensorLink& link);
+
+  // Back to the derived values of start-up (every one 0), for a new
+  // connection: its first frames must not be judged together with the
+  // windows and detectors of the last one. The settings, the maxima and the
+  // step total stay.
+  void forgetSamples();
 };
 
 // The process-wide instance, created with every field zero (the OSC host and

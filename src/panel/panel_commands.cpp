@@ -5,7 +5,6 @@
 #include "platform/window_messages.h"
 #include "resources/resources.h"
 #include "sensor/sensor_link.h"
-#include "sensor/serial_reader.h"
 #include "settings/settings_file.h"
 
 namespace {
@@ -48,7 +47,11 @@ void UIEx::onCommand(WParam wParam, LParam) {
   const bool turnsByMouse = s.appMode == 1 && s.moveMode == 1;
   switch (lowWord(wParam)) {
     case kCommandConnect:
-      connect();
+      if (connectRequested) {
+        connectRequested();
+      } else {
+        showConnection();
+      }
       break;
     // Widened first, so that the largest or smallest stored number cannot
     // overflow on the way to the bound.
@@ -167,12 +170,6 @@ void UIEx::onCommand(WParam wParam, LParam) {
     default:
       break;
   }
-}
-
-void UIEx::connect() {
-  openPort(link_, state_.comID, platform_.serialPort, platform_.sleeper,
-           platform_.windows.wakeSignal());
-  showConnection();
 }
 
 void UIEx::showConnection() {

@@ -27,23 +27,11 @@ struct SensorLink;
 // of every widget is panel_layout.h.
 class UIEx : public UI_Window {
  public:
-  static constexpr const char* kSettingsPath = "./veltrad.ini";
-
-  // Resets the link: the port reads as not connected until openPort succeeds.
   // No window exists yet.
   UIEx(Platform& platform, SensorLink& link, WalkState& state);
-  // Saves the settings to kSettingsPath, but only once loadStartupSettings
-  // ran: a refused second instance never loaded any and must not overwrite
-  // the file of the copy that is running.
-  ~UIEx();
   UIEx(const UIEx&) = delete;
   UIEx& operator=(const UIEx&) = delete;
 
-  // Reads kSettingsPath into the walking state and arms the save at destruction.
-  void loadStartupSettings();
-  // Saves the settings to kSettingsPath now, once loadStartupSettings ran: for an end that
-  // may not leave time for the destruction.
-  void saveSettingsFile();
   // Creates the window of every widget inside the main window (all at (0, 0)
   // until the first size message places them), with their initial texts.
   void buildPanel();
@@ -56,9 +44,9 @@ class UIEx : public UI_Window {
   // How soon changed values show again after a refresh showed some: a screen frame. After a
   // command or showConnection they show at the next refresh.
   static constexpr std::int64_t kLiveRefreshPeriodMs = 16;
-  // What the connect button does: openPort on the port number shown, then
-  // the connection label. Also the automatic reconnection's attempt.
-  void connect();
+  // What the connect button asks for: a connection on the port number shown. The connection
+  // label is rewritten afterwards through showConnection.
+  std::function<void()> connectRequested;
   // Rewrites the connection label, after the link was lost for example.
   void showConnection();
 
@@ -186,7 +174,6 @@ class UIEx : public UI_Window {
   Platform& platform_;
   SensorLink& link_;
   WalkState& state_;
-  bool saveAtExit_ = false;
   // What the live displays show; nothing until the first refresh and after a command.
   std::optional<LiveValues> shownValues_;
   // When they were shown (Sleeper clock).

@@ -31,12 +31,17 @@ struct SensorLink {
   std::array<std::atomic<float>, kFieldCount> rawValue{};
   // Last value received in device field 8: the device's running frame number.
   std::atomic<float> frameCounter{0.0f};
+  // 1 once the reader has stored a whole frame since the last reset; set
+  // (release) after the frame's values, so a thread that sees it (acquire)
+  // sees values of a frame, never the reset ones.
+  std::atomic<std::uint8_t> frameReceived{0};
   // Tare of each raw value, in device-field order. Main thread only.
   std::array<float, kFieldCount> zeroOffset{};
-  // The reader thread of the open port, once started: its system handle and
-  // its identifier. It runs until its line is gone; both are written on the
-  // main thread only.
-  std::thread::native_handle_type readerThread{};
+  // True once captureZero took the zero from a frame the device sent, rather
+  // than from the reset values of a silent line. Main thread only.
+  bool zeroOnFrame = false;
+  // The reader thread of the open port, once started: its identifier. It
+  // runs until its line is gone; written on the main thread only.
   std::thread::id readerThreadId{};
 
   SensorLink() { reset(); }

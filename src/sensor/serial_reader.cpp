@@ -27,7 +27,6 @@ void openPort(SensorLink& link, std::int32_t comID, SerialPort& port, Sleeper& s
   // connected ends with the process.
   std::thread reader(
       [&port, &link, &frameArrived] { SerialReader(port, link, frameArrived).run(); });
-  link.readerThread = reader.native_handle();
   link.readerThreadId = reader.get_id();
   reader.detach();
 
@@ -40,7 +39,6 @@ void closeLostPort(SensorLink& link) {
   if (link.lineLost.load(std::memory_order_acquire) == 0) {
     return;
   }
-  link.readerThread = {};
   link.readerThreadId = {};
   link.portHandle->close();
   link.portHandle = nullptr;
@@ -56,6 +54,7 @@ void SerialReader::run() {
       break;
     }
     if (parser_.feed(block.data(), count)) {
+      link_.frameReceived.store(1, std::memory_order_release);
       frameArrived_.raise();
     }
   }

@@ -35,8 +35,8 @@ void openPort(SensorLink& link, std::int32_t comID, SerialPort& port, Sleeper& s
 // either). The values last received stay until then. Otherwise does nothing.
 void closeLostPort(SensorLink& link);
 
-// The reader thread's body: reads what the port holds in one go and hands it
-// byte by byte to its own parser, which stores the values into the link; then
+// The reader thread's body: reads what the port holds in one go and hands the
+// block to its own parser, which stores the values into the link; then
 // raises `frameArrived` when a frame counter was among them.
 class SerialReader {
  public:

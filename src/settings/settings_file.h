@@ -9,6 +9,10 @@ struct WalkState;
 // that carries the user's settings, the calibration maxima and the step
 // total across runs. Paths are UTF-8 text.
 
+// The file read at start and written at every way out, in the folder the
+// program runs in.
+inline constexpr const char* kStartupSettingsPath = "./veltrad.ini";
+
 // Fills the settings fields of `state` (comID .. moveRightKeyCode, loadMax,
 // numStep) from the file at `path`; every key that is missing, or the whole
 // file when it is missing or unreadable, takes its default. Other fields are

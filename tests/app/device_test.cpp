@@ -1,213 +1,144 @@
-// The whole program with its real serial port, reading the simulated walking platform through a
-// pseudo-terminal linked as comN in the program's working folder, as a user links a device.
+// The device object on the fake serial port: connecting, the first zero, a lost line and a
+// new connection, as the main loop sees them pass by pass.
 
-#include <fcntl.h>
+#include "app/device.h"
+
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <algorithm>
-#include <chrono>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
-#include <vector>
 
 #include "locomotion/walk_state.h"
-#include "platform/posix/posix_serial.h"
-#include "platform/posix/posix_sleeper.h"
-#include "program_run.h"
-#include "resources/resources.h"
+#include "platform/fake/fake_platform.h"
 #include "sensor/sensor_link.h"
 #include "settings/settings_file.h"
+#include "wait_until.h"
 
 namespace {
 
-namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
+constexpr int kPort = 3;
 
-constexpr int kPort = 5;
-// Real time passes here (1 ms a pass), so the user acts about every 50 ms.
-constexpr int kPollsPerAction = 50;
-constexpr auto kWalkDeadline = std::chrono::seconds(30);
-
-// veltrad-sim in `folder`, walking from its third second on; stopped at the end.
-class SimulatedPlatform {
- public:
-  explicit SimulatedPlatform(const fs::path& folder) {
-    pid_ = fork();
-    if (pid_ == 0) {
-      const int devNull = open("/dev/null", O_RDWR);
-      if (chdir(folder.c_str()) != 0 || devNull < 0) {
-        _exit(127);
-      }
-      dup2(devNull, STDIN_FILENO);
-      dup2(devNull, STDOUT_FILENO);
-      dup2(devNull, STDERR_FILENO);
-      const std::string port = std::to_string(kPort);
-      execl(VELTRAD_SIM_PATH, VELTRAD_SIM_PATH, "--port", port.c_str(), "--scenario", "walk",
-            static_cast<char*>(nullptr));
-      _exit(127);
-    }
+// The reader thread of a connection uses the port, the link and the wake signal until its line is
+// gone, so a test's device and everything it uses live until the process ends.
+struct DeviceOnFakePort {
+  DeviceOnFakePort() {
+    loadSettingsFromText(state, "");
+    state.comID = kPort;
+    fake.serialPort.addPort(kPort);
   }
 
-  ~SimulatedPlatform() {
-    if (pid_ > 0) {
-      kill(pid_, SIGTERM);
-      waitpid(pid_, nullptr, 0);
+  FakePlatform fake;
+  Platform platform = fake.platform();
+  SensorLink link;
+  WalkState state;
+  Device device{platform, link, state};
+
+  // One device frame with every reading `value`; returns once the reader has stored it.
+  void sendFrame(float value) {
+    ++counter;
+    std::string frame = "!";
+    for (int field = 0; field < SensorLink::kFieldCount; ++field) {
+      frame += std::to_string(value) + ",";
     }
+    frame += std::to_string(counter) + "\r\n";
+    fake.serialPort.feed(frame);
+    ASSERT_TRUE(
+        waitUntil([this] { return link.frameCounter.load() == static_cast<float>(counter); }));
+  }
+  DevicePass poll() {
+    fake.sleeper.advance(40);
+    return device.poll(fake.sleeper.nowMilliseconds());
   }
 
-  // Stops sending, as a hung device does (SIGSTOP), or goes on (SIGCONT).
-  void signal(int number) { kill(pid_, number); }
-
- private:
-  pid_t pid_ = -1;
+  int counter = 0;
 };
 
-bool comLinkExists(const fs::path& folder) {
-  std::error_code error;
-  const fs::path link = folder / ("com" + std::to_string(kPort));
-  return fs::is_symlink(link, error) && fs::exists(link, error);
+DeviceOnFakePort& keptDevice() {
+  return *new DeviceOnFakePort;
 }
 
-std::string fileText(const fs::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+TEST(Device, ConnectsOnceAndKeepsItsPortWhileConnected) {
+  DeviceOnFakePort& d = keptDevice();
+  EXPECT_FALSE(d.device.connected());
+
+  d.device.connect();
+  ASSERT_TRUE(d.device.connected());
+  EXPECT_EQ(d.fake.sleeper.sleeps(), std::vector<int>{500});  // the first zero's wait
+
+  d.state.comID = 5;
+  d.device.connect();
+  EXPECT_EQ(d.fake.serialPort.openAttempts(), std::vector<int>{kPort});
+  EXPECT_EQ(d.link.portNumber, kPort);
 }
 
-TEST(ApplicationOnDevice, WalksOnTheSimulatedPlatformAndEndsFromTheTrayMenu) {
-  TemporaryFolder folder;
-  SimulatedPlatform simulator(folder.path());
-  ASSERT_TRUE(waitForProgram([&folder] { return comLinkExists(folder.path()); }))
-      << "veltrad-sim made no com" << kPort << " link";
+TEST(Device, ASilentDeviceIsZeroedOnItsFirstWholeFrameAndDrivesNothingBefore) {
+  DeviceOnFakePort& d = keptDevice();
+  d.device.connect();
+  // Nothing came during the wait: the zero holds the reset values, as the link's record says.
+  EXPECT_EQ(d.link.zeroOffset[0], -1.0f);
+  DevicePass pass = d.poll();
+  EXPECT_TRUE(pass.sampled);
+  EXPECT_FALSE(pass.inputLive);
 
-  runInChildProcess(folder.path(), [] {
-    WalkState settings;
-    loadSettingsFromText(settings, "");
-    settings.comID = kPort;
-    saveSettings(settings, "./veltrad.ini");
+  d.sendFrame(250.0f);
+  pass = d.poll();
+  EXPECT_EQ(d.link.zeroOffset[0], 250.0f);
+  EXPECT_EQ(d.state.load[0], 0.0f) << "the first frame is judged against its own zero";
+  EXPECT_TRUE(pass.newFrame);
+  EXPECT_TRUE(pass.inputLive);
 
-    auto& run = *new ProgramRun({1920, 1080}, *new SerialPortPosix, *new SleeperPosix);
-    run.fake.display.actEveryPolls(kPollsPerAction);
-    run.script([&run] { EXPECT_TRUE(run.drewText("・・・接続済")); });
-    // comUpButton, thresholdFLUpButton, thresholdRDownButton, rotationSpeedUpButton.
-    for (const Point button : {Point{125, 15}, Point{185, 235}, Point{305, 255}, Point{147, 315}}) {
-      run.script([&run, button] { run.click(button); });
-    }
-    scriptOnceTrue(
-        run, [] { return getWalkState().numStep >= 3; },
-        [&run] {
-          run.fake.menu.scriptChoice(kCommandExit);
-          run.rightClickTray();
-        },
-        Clock::now() + kWalkDeadline);
-
-    EXPECT_EQ(run.run(), 0);
-    EXPECT_GT(run.fake.datagrams.sent().size(), 0u);
-
-    WalkState expected = settings;
-    expected.comID = kPort + 1;
-    expected.thresholdFL = static_cast<float>(static_cast<double>(settings.thresholdFL) + 1.0);
-    expected.thresholdR = static_cast<float>(static_cast<double>(settings.thresholdR) - 1.0);
-    expected.rotationSpeed = static_cast<float>(static_cast<double>(settings.rotationSpeed) + 0.01);
-    expected.numStep = getWalkState().numStep;
-    EXPECT_GE(expected.numStep, 3);
-    EXPECT_EQ(fileText("./veltrad.ini"), settingsFileText(expected));
-  });
+  d.sendFrame(400.0f);
+  d.poll();
+  EXPECT_EQ(d.link.zeroOffset[0], 250.0f) << "the zero is taken once";
+  EXPECT_EQ(d.state.load[0], 150.0f);
 }
 
-bool drivesTheGame(const std::vector<InjectedEvent>& events) {
-  return std::any_of(events.begin(), events.end(), [](const InjectedEvent& event) {
-    return event.device == InjectedEvent::Device::kKey && (event.flags & kKeyEventKeyUp) == 0;
-  });
-}
+TEST(Device, ALostLineIsLetGoAndTheNextConnectionStartsAsTheProgramDoes) {
+  DeviceOnFakePort& d = keptDevice();
+  d.state.numStep = 7;
+  d.device.connect();
+  d.sendFrame(0.0f);
+  d.poll();
+  // Loads that rise frame by frame: walking.
+  for (float load = 100.0f; load < 2000.0f; load += 300.0f) {
+    d.sendFrame(load);
+    d.poll();
+  }
+  ASSERT_EQ(d.state.walking, 1);
+  ASSERT_TRUE(d.device.inputLive());
 
-// The real serial port on the simulated platform while the user walks in desktop mode: the
-// device stalls (the simulator is stopped), resumes, goes away (it ends) and comes back (a new
-// one starts under the same comN). The program is started before the device exists.
-TEST(ApplicationOnDevice, StallUnplugAndReplugOfTheSimulatedPlatform) {
-  TemporaryFolder folder;
-  runInChildProcess(folder.path(), [&folder] {
-    WalkState settings;
-    loadSettingsFromText(settings, "");
-    settings.comID = kPort;
-    settings.appMode = 1;
-    saveSettings(settings, "./veltrad.ini");
-    auto& run = *new ProgramRun({1920, 1080}, *new SerialPortPosix, *new SleeperPosix);
-    run.fake.display.actEveryPolls(kPollsPerAction);
-    static auto simulator = std::make_unique<SimulatedPlatform>(folder.path());
-    static std::vector<InjectedEvent> history;
-    static Clock::time_point since;
-    static std::size_t sent = 0;
-    const auto take = [&run] {
-      const auto events = run.fake.input.takeEvents();
-      history.insert(history.end(), events.begin(), events.end());
-      return events;
-    };
-    const auto after = [](std::chrono::milliseconds wait) {
-      return [wait] { return Clock::now() - since >= wait; };
-    };
+  d.fake.serialPort.unplug(kPort);
+  ASSERT_TRUE(waitUntil([&] { return d.link.lineLost.load() == 1; }));
+  DevicePass pass = d.poll();
+  EXPECT_TRUE(pass.lost);
+  EXPECT_TRUE(pass.connectionChanged);
+  EXPECT_FALSE(pass.sampled);
+  EXPECT_FALSE(d.device.connected());
+  EXPECT_FALSE(d.device.inputLive());
+  EXPECT_EQ(d.device.msUntilNextPass(d.fake.sleeper.nowMilliseconds()), 1000);
 
-    scriptOnceTrue(
-        run, [take] { return drivesTheGame(take()); },
-        [&run, take, after] {
-          // Stalled: let go within the stall time, then nothing at all.
-          simulator->signal(SIGSTOP);
-          take();
-          since = Clock::now();
-          scriptOnceTrue(run, after(std::chrono::milliseconds(1000)), [&run, take, after] {
-            take();
-            EXPECT_EQ(heldAfter(history), std::vector<std::string>{});
-            EXPECT_EQ(getSensorLink().connected.load(), 1) << "a stall is no loss";
-            sent = run.fake.datagrams.sent().size();
-            scriptOnceTrue(run, after(std::chrono::milliseconds(1500)), [&run, take] {
-              EXPECT_EQ(take(), std::vector<InjectedEvent>{}) << "injected while stalled";
-              EXPECT_GT(run.fake.datagrams.sent().size(), sent) << "one datagram per pass";
-              simulator->signal(SIGCONT);
-              scriptOnceTrue(
-                  run, [take] { return drivesTheGame(take()); },
-                  [&run, take] {
-                    // Unplugged mid-walk.
-                    simulator.reset();
-                    scriptOnceTrue(
-                        run, [] { return getSensorLink().connected.load() == 0; },
-                        [&run, take] {
-                          take();
-                          EXPECT_EQ(heldAfter(history), std::vector<std::string>{});
-                          EXPECT_TRUE(run.drewText("・・・未接続"));
-                          sent = run.fake.datagrams.sent().size();
-                          since = Clock::now();
-                          scriptOnceTrue(
-                              run, [] { return Clock::now() - since >= std::chrono::seconds(2); },
-                              [&run, take] {
-                                EXPECT_EQ(run.fake.datagrams.sent().size(), sent);
-                                EXPECT_EQ(take(), std::vector<InjectedEvent>{});
-                                // Plugged in again: it connects and walks by itself.
-                                simulator = std::make_unique<SimulatedPlatform>(fs::current_path());
-                                scriptOnceTrue(
-                                    run, [take] { return drivesTheGame(take()); },
-                                    [&run] {
-                                      EXPECT_TRUE(run.drewText("・・・接続済"));
-                                      EXPECT_GT(run.fake.datagrams.sent().size(), sent);
-                                      run.fake.menu.scriptChoice(kCommandExit);
-                                      run.rightClickTray();
-                                    });
-                              });
-                        });
-                  });
-            });
-          });
-        },
-        Clock::now() + kWalkDeadline);
+  // Plugged in again: the next attempt, a second later, connects.
+  d.fake.serialPort.addPort(kPort);
+  d.fake.sleeper.advance(999);
+  pass = d.poll();
+  EXPECT_TRUE(pass.connectionChanged);
+  ASSERT_TRUE(d.device.connected());
+  EXPECT_FALSE(pass.inputLive);
+  const WalkState& s = d.state;
+  EXPECT_EQ(s.walking, 0);
+  EXPECT_FALSE(s.leftArmed || s.rightArmed);
+  EXPECT_EQ(s.prevLeftAverage, 0.0f);
+  EXPECT_EQ(s.leftDeltaHistory, decltype(s.leftDeltaHistory){});
+  EXPECT_EQ(s.lateralHistory, decltype(s.lateralHistory){});
+  EXPECT_EQ(s.lastFrameCounter, 0.0f);
+  EXPECT_EQ(s.numStep, 7) << "the step total is a setting, kept";
 
-    EXPECT_EQ(run.run(), 0);
-    take();
-    EXPECT_EQ(heldAfter(history), std::vector<std::string>{}) << "let go at the end";
-    simulator.reset();
-  });
+  // The empty platform's first frame of the new connection is its zero; nothing walks.
+  d.counter = 0;
+  d.sendFrame(0.0f);
+  pass = d.poll();
+  EXPECT_TRUE(pass.inputLive);
+  EXPECT_EQ(s.walking, 0);
+  EXPECT_EQ(s.motionLevel, 0.0f);
 }
 
 }  // namespace

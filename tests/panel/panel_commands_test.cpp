@@ -273,30 +273,20 @@ TEST_F(PanelTest, CommandsWithoutAButtonDoNothing) {
   EXPECT_TRUE(pump());
 }
 
-TEST_F(PanelTest, ConnectOpensTheConfiguredPortOnceAndShowsItConnected) {
-  // The reader thread that a successful connect starts lives until the
-  // process ends, so everything it uses must too.
-  static auto* const port = new FakeSerialPort;
-  static auto* const sleeper = new FakeSleeper;
-  static auto* const liveLink = new SensorLink;
-  port->addPort(4);
-  Platform services{fake.windows,       fake.tray, fake.menu,      fake.messageBox,
-                    fake.fileDialogs,   *port,     fake.datagrams, fake.input,
-                    fake.instanceGuard, *sleeper,  fake.session,   fake.osc};
-  state.comID = 4;
-  start(services, *liveLink);
+TEST_F(PanelTest, ConnectAsksForAConnectionAndThenShowsIt) {
+  start();
   EXPECT_EQ(panel->connectionText.text, "・・・未接続");
+  int requests = 0;
+  panel->connectRequested = [&] {
+    ++requests;
+    link.connected = 1;  // as if the port had opened
+    panel->showConnection();
+  };
 
   click(panel->connectButton);
-  EXPECT_EQ(liveLink->connected.load(), 1);
-  EXPECT_EQ(drawnText(panel->connectionText), "・・・接続済");
 
-  state.comID = 5;
-  click(panel->connectButton);
-  EXPECT_EQ(port->openAttempts(), std::vector<int>{4});
-  EXPECT_EQ(liveLink->portNumber, 4);
+  EXPECT_EQ(requests, 1);
   EXPECT_EQ(drawnText(panel->connectionText), "・・・接続済");
-  panel.reset();
 }
 
 }  // namespace

@@ -154,15 +154,10 @@ TEST_F(PanelTest, ThePortNumberIsDrawnAgainstTheRightEdgeOfItsBox) {
   EXPECT_EQ(texts.back().rect.right, 30);
 }
 
-TEST_F(PanelTest, ConstructionResetsTheLinkAndBuildingShowsItConnectedWhenOpen) {
-  link.connected = 1;
-  link.zeroOffset.fill(5.0f);
+TEST_F(PanelTest, BuildingShowsTheLinkConnectedWhenOpen) {
   panel.emplace(platform, link, state);
-  EXPECT_EQ(link.connected.load(), 0);
-  EXPECT_EQ(link.zeroOffset[3], 0.0f);
-
   createWindow();
-  link.connected = 1;  // as if openPort had succeeded
+  link.connected = 1;  // as if the port had opened
   panel->buildPanel();
   EXPECT_EQ(panel->connectionText.text, "・・・接続済");
 }

@@ -96,31 +96,4 @@ TEST_F(SettingsCommands, SaveWritesTheCurrentSettingsUnderTheChosenName) {
   EXPECT_EQ(readFile(file), settingsFileText(state));
 }
 
-TEST(PanelSettingsAtExit, AreSavedOnlyOnceTheStartupSettingsWereLoaded) {
-  InTemporaryFolder folder;
-  FakePlatform fake;
-  Platform platform = fake.platform();
-  SensorLink link;
-  WalkState state;
-  writeFile(UIEx::kSettingsPath, otherSettings());
-
-  {
-    // A refused second copy: it never loaded the settings, so it must not
-    // overwrite the running copy's file.
-    UIEx refused(platform, link, state);
-  }
-  EXPECT_EQ(readFile(UIEx::kSettingsPath), otherSettings());
-
-  {
-    UIEx panel(platform, link, state);
-    panel.loadStartupSettings();
-    EXPECT_EQ(state.comID, 12);
-    state.numStep = 78;
-  }
-  WalkState saved;
-  loadSettings(saved, UIEx::kSettingsPath);
-  EXPECT_EQ(saved.numStep, 78);
-  EXPECT_EQ(readFile(UIEx::kSettingsPath), settingsFileText(state));
-}
-
 }  // namespace
