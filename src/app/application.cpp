@@ -36,7 +36,7 @@ Point centredPosition(Size screen) {
 
 // One run of the program: the device, the panel and the outputs, the settings file read at
 // start and saved on every way out, and the loop between.
-class Application final : public SessionListener {
+class Application final : public SessionListener, private ModalPass {
  public:
   Application(Platform& platform, SensorLink& link, WalkState& state, const OscOption& oscOption)
       : platform_(platform),
@@ -50,6 +50,9 @@ class Application final : public SessionListener {
     };
     panel_.letGoOfInput = [this] { outputs_.letGo(now()); };
   }
+  ~Application() { platform_.windows.modalWork().set(nullptr); }
+  Application(const Application&) = delete;
+  Application& operator=(const Application&) = delete;
 
   // Brings everything up, in the order the parts rely on. False when another copy runs: then
   // nothing was created and no settings were loaded, so none are saved either.
@@ -67,6 +70,7 @@ class Application final : public SessionListener {
     platform_.tray.add(panel_.handle, kTrayIconId, kIconResource, kProductName);
     // From here on a request to end goes through the exit command, which needs the window.
     platform_.session.listen(this);
+    platform_.windows.modalWork().set(this);
     loadSettings(state_, kStartupSettingsPath);
     settingsLoaded_ = true;
     device_.connect();
@@ -114,8 +118,24 @@ class Application final : public SessionListener {
 
  private:
   void endRequested() override {
+    endPending_ = true;
     platform_.windows.postMessage(panel_.handle, kMessageCommand, kCommandExit, 0);
   }
+
+  // A pass while a menu or dialog waits for the user: the record and the panel keep flowing,
+  // while the keys and OSC stay let go (the menu or dialog has the user's attention) and no
+  // connection is tried (its wait would freeze what is open).
+  int run() override {
+    const DevicePass pass = device_.poll(now(), Device::Attempts::kNone);
+    if (pass.connectionChanged) {
+      panel_.showConnection();
+    }
+    outputs_.step(pass, now(), Outputs::Input::kHeld);
+    panel_.refreshPanel(device_.inputLive());
+    return device_.msUntilNextPass(now());
+  }
+
+  bool endPending() override { return endPending_; }
 
   void sessionEnding() override {
     outputs_.letGo(now());
@@ -143,6 +163,8 @@ class Application final : public SessionListener {
   UIEx panel_;
   Outputs outputs_;
   bool settingsLoaded_ = false;
+  // An end was requested: the exit command is on its way through the message queue.
+  bool endPending_ = false;
 };
 
 }  // namespace

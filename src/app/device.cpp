@@ -36,13 +36,13 @@ void Device::connect() {
   }
 }
 
-DevicePass Device::poll(std::int64_t nowMs) {
+DevicePass Device::poll(std::int64_t nowMs, Attempts attempts) {
   DevicePass pass;
   if (letGoOfLostLine()) {
     pass.lost = true;
     pass.connectionChanged = true;
     nextAttemptMs_ = nowMs + kReconnectIntervalMs;
-  } else if (!connected() && nowMs >= nextAttemptMs_) {
+  } else if (attempts == Attempts::kWhenDue && !connected() && nowMs >= nextAttemptMs_) {
     connect();
     pass.connectionChanged = connected();
     // The attempt may have waited for the first zero.

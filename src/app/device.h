@@ -39,13 +39,17 @@ class Device {
   // when the port opens.
   void connect();
 
+  // Whether a pass may try to connect while disconnected.
+  enum class Attempts { kWhenDue, kNone };
+
   // One pass at `nowMs` (the Sleeper's clock): lets go of a lost line, tries to connect when an
   // attempt is due, and while connected runs the locomotion update.
-  DevicePass poll(std::int64_t nowMs);
+  DevicePass poll(std::int64_t nowMs, Attempts attempts = Attempts::kWhenDue);
 
   bool connected() const;
   bool inputLive() const;
-  // How long the loop may wait at `nowMs` before the next pass is due, in milliseconds.
+  // How long the loop may wait at `nowMs` before the next pass is due, in milliseconds: a pass
+  // period while connected, otherwise until the next attempt.
   int msUntilNextPass(std::int64_t nowMs) const;
 
  private:

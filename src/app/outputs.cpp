@@ -23,15 +23,16 @@ void Outputs::prepareInput() {
   startOsc(oscOption_);
 }
 
-void Outputs::step(const DevicePass& pass, std::int64_t nowMs) {
+void Outputs::step(const DevicePass& pass, std::int64_t nowMs, Input input) {
   if (pass.lost) {
     letGo(nowMs);
   }
+  const bool inputLive = pass.inputLive && input == Input::kFollowsWalking;
   if (pass.sampled) {
     telemetry_.send(state_);
-    keys_.step(state_, pass.inputLive);
+    keys_.step(state_, inputLive);
   }
-  stepOsc(nowMs, pass.inputLive);
+  stepOsc(nowMs, inputLive);
 }
 
 void Outputs::letGo(std::int64_t nowMs) {

@@ -23,9 +23,13 @@ class Outputs {
   void openTelemetry();
   void prepareInput();
 
+  // Whether walking may drive input on a pass: not while a menu or dialog has the user's
+  // attention.
+  enum class Input { kFollowsWalking, kHeld };
+
   // One pass at `nowMs` (the Sleeper's clock), after the device's poll: the record and the
   // key step on a pass that sampled the device, OSC on every pass.
-  void step(const DevicePass& pass, std::int64_t nowMs);
+  void step(const DevicePass& pass, std::int64_t nowMs, Input input = Input::kFollowsWalking);
 
   // Whatever the keys and OSC hold goes at once: a lost device, a menu or dialog that waits for
   // the user, the session ending. The next live pass takes walking up again.

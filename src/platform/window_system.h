@@ -5,6 +5,7 @@
 
 #include "platform/canvas.h"
 #include "platform/geometry.h"
+#include "platform/modal_work.h"
 #include "platform/wake_signal.h"
 
 // A window, as the window system names it. Handles are never reused, so a stale handle names no
@@ -51,6 +52,9 @@ struct WindowClass {
 class WindowSystem {
  public:
   virtual ~WindowSystem() = default;
+
+  // What the menus and dialogs that wait for the user keep running meanwhile.
+  ModalWork& modalWork() { return modalWork_; }
 
   // Registers a window class. A class whose name is taken is not registered again (false); the
   // first registration stays in force.
@@ -135,4 +139,7 @@ class WindowSystem {
   // One pointer-sized slot per window for its owner; null until set.
   virtual void setUserData(WindowHandle window, void* data) = 0;
   virtual void* userData(WindowHandle window) = 0;
+
+ private:
+  ModalWork modalWork_;
 };

@@ -458,13 +458,20 @@ void forEachWalkingProgram(const std::function<void(const MovementCase&, Program
   }
 }
 
-// No pass runs while the tray menu is open, so what walking held is let go before it opens; the
-// passes after it take walking up again.
-TEST(Application, TrayMenuLetsGoOfWhatWalkingHeldWhileItIsOpen) {
+// While the tray menu is open the menu's own loop runs the passes: the record keeps flowing at
+// the device's pace, while what walking held is let go and stays so until the menu closes.
+TEST(Application, TrayMenuKeepsTheRecordFlowingAndLetsGoOfWhatWalkingHeld) {
   forEachWalkingProgram([](const MovementCase& c, ProgramRun& run, Device* device,
                            std::vector<InjectedEvent>& history) {
-    run.script([&run, &history] {
-      run.fake.menu.scriptWhileOpen([&run, &history] {
+    run.script([&run, &history, device, c] {
+      run.fake.menu.scriptWhileOpen([&run, &history, device, c] {
+        const std::size_t sentBefore = run.fake.datagrams.sent().size();
+        for (int frame = 0; frame < 20; ++frame) {
+          run.fake.sleeper.advance(kDeviceFramePeriodMs);
+          device->send(c.gait);
+          run.fake.windows.modalWork().runPass();
+        }
+        EXPECT_EQ(run.fake.datagrams.sent().size(), sentBefore + 20);
         takeEventsInto(run, history);
         EXPECT_EQ(heldAfter(history), std::vector<std::string>{});
       });

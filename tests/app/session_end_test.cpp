@@ -38,6 +38,15 @@ const WayOut kWaysOut[] = {
     {"the tray menu's exit", [](ProgramRun& run) { scriptExitFromTray(run); }},
     {"a termination signal",
      [](ProgramRun& run) { run.script([&run] { run.fake.session.listener()->endRequested(); }); }},
+    // The menu closes at once, as if dismissed: the item the user would have taken is not.
+    {"a termination signal while the tray menu is open",
+     [](ProgramRun& run) {
+       run.script([&run] {
+         run.fake.menu.scriptChoice(kCommandShow);
+         run.fake.menu.scriptWhileOpen([&run] { run.fake.session.listener()->endRequested(); });
+         run.rightClickTray();
+       });
+     }},
     {"the close box where no tray runs",
      [](ProgramRun& run) {
        run.script([&run] {

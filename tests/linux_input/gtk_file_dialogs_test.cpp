@@ -264,6 +264,7 @@ class GtkFileDialogs : public ::testing::Test {
 
   fs::path folder_;
   int pumped_ = 0;
+  bool ending_ = false;  // what the pump answers: the program must end
   std::vector<WindowHandle> asked_;
   Display* ownerDisplay_ = nullptr;
   Window ownerWindow_ = 0;
@@ -271,7 +272,11 @@ class GtkFileDialogs : public ::testing::Test {
                             asked_.push_back(window);
                             return ownerWindow_;
                           },
-                          [this] { ++pumped_; }, [] { XSetErrorHandler(ourXlibErrorHandler); }};
+                          [this] {
+                            ++pumped_;
+                            return !ending_;
+                          },
+                          [] { XSetErrorHandler(ourXlibErrorHandler); }};
 };
 
 TEST_F(GtkFileDialogs, CancelReturnsNothing) {
@@ -359,6 +364,21 @@ TEST_F(GtkFileDialogs, SaveAsksBeforeReplacingTheFileWithTheAppendedExtension) {
 
   EXPECT_EQ(save({typeSaveName(folder_, "walk"), answer(messageDialog, GTK_RESPONSE_ACCEPT)}),
             target.string());
+}
+
+TEST_F(GtkFileDialogs, AnEndOfTheProgramClosesTheDialogAndTheQuestionOverIt) {
+  const fs::path target = folder_ / "walk.ini";
+  write(target, "kept");
+  const auto endWhileAsked = [this] {
+    if (messageDialog() == nullptr) {
+      return false;
+    }
+    ending_ = true;
+    return true;
+  };
+  EXPECT_EQ(save({typeSaveName(folder_, "walk"), endWhileAsked}), std::nullopt);
+  EXPECT_EQ(read(target), "kept");
+  EXPECT_EQ(chooserDialog(), nullptr);
 }
 
 TEST_F(GtkFileDialogs, SaveDoesNotAskAboutTheNameAsTyped) {

@@ -3,14 +3,19 @@
 // that file, rewritten, afterwards.
 
 #include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
 #include <fcntl.h>
 #include <net/if.h>
+#include <netinet/in.h>
+#include <poll.h>
 #include <sched.h>
+#include <stdlib.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -195,6 +200,125 @@ TEST_F(ProgramSession, LosingTheXServerSavesAndSaysWhatCouldNotBeReleased) {
   EXPECT_EQ(errors.find(line, first + 1), std::string::npos) << errors;
 }
 
+// The docked tray icon of the program, once the tray host shows it; 0 if it never does.
+Window dockedIcon(Display* probe) {
+  Window icon = 0;
+  waitUntil(
+      [&] {
+        icon = findWindow(probe, [&](Window w) {
+          Window root = 0;
+          Window parent = 0;
+          Window* children = nullptr;
+          unsigned count = 0;
+          XQueryTree(probe, w, &root, &parent, &children, &count);
+          if (children != nullptr) {
+            XFree(children);
+          }
+          return windowName(probe, w) == "KorvaneVeltrad" && parent != root && isViewable(probe, w);
+        });
+        return icon != 0;
+      },
+      std::chrono::seconds(30));
+  return icon;
+}
+
+// The program's popup menu: the override-redirect window on screen.
+bool menuIsOpen(Display* probe) {
+  return findWindow(probe, [&](Window w) {
+           XWindowAttributes attributes{};
+           return XGetWindowAttributes(probe, w, &attributes) != 0 &&
+                  attributes.override_redirect != 0 && attributes.map_state == IsViewable;
+         }) != 0;
+}
+
+// A walking platform on a pseudo-terminal linked as com250 in `folder`, sending frames at 25 Hz
+// until destroyed.
+class PlatformOnPty {
+ public:
+  explicit PlatformOnPty(const fs::path& folder) {
+    master_ = ::posix_openpt(O_RDWR | O_NOCTTY);
+    ::grantpt(master_);
+    ::unlockpt(master_);
+    fs::create_symlink(::ptsname(master_), folder / "com250");
+    sender_ = std::thread([this] {
+      for (int counter = 1; !stop_; ++counter) {
+        const std::string frame = "!0,0,0,0,0,0,0,0," + std::to_string(counter) + "\r\n";
+        if (::write(master_, frame.data(), frame.size()) < 0) {
+          return;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(40));
+      }
+    });
+  }
+  ~PlatformOnPty() {
+    stop_ = true;
+    sender_.join();
+    ::close(master_);
+  }
+  PlatformOnPty(const PlatformOnPty&) = delete;
+  PlatformOnPty& operator=(const PlatformOnPty&) = delete;
+
+ private:
+  int master_ = -1;
+  std::atomic<bool> stop_{false};
+  std::thread sender_;
+};
+
+// Telemetry records that arrive within `period` on the program's port.
+int recordsWithin(int socket, std::chrono::milliseconds period) {
+  char record[256];
+  int count = 0;
+  const auto end = std::chrono::steady_clock::now() + period;
+  while (std::chrono::steady_clock::now() < end) {
+    pollfd ready{socket, POLLIN, 0};
+    if (::poll(&ready, 1, 10) > 0 && ::recv(socket, record, sizeof record, 0) > 0) {
+      ++count;
+    }
+  }
+  return count;
+}
+
+// While the tray menu is open the record keeps flowing, and a termination signal closes the
+// menu and ends the program as it would otherwise, saving: at logout the session manager's
+// SIGKILL follows soon.
+TEST_F(ProgramSession, TheOpenTrayMenuNeitherStopsTheRecordNorAnEnd) {
+  if (!onPath("wmsystemtray")) {
+    GTEST_SKIP() << "no tray host: install wmsystemtray (scripts/install-deps)";
+  }
+  const int receiver = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(12345);
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(::bind(receiver, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ChildProcess tray({"wmsystemtray", "-display", server->name(), "--non-wmaker"});
+  ASSERT_TRUE(tray.started());
+  PlatformOnPty device(folder);
+  auto program = start();
+  ASSERT_NE(viewable("Veltrad"), 0u);
+  const Window icon = dockedIcon(probe);
+  ASSERT_NE(icon, 0u);
+  ASSERT_GT(recordsWithin(receiver, std::chrono::milliseconds(500)), 0) << "connected";
+
+  const Point at = rootPosition(probe, icon);
+  XTestFakeMotionEvent(probe, -1, at.x + 4, at.y + 4, 0);
+  XTestFakeButtonEvent(probe, 3, True, 0);
+  XTestFakeButtonEvent(probe, 3, False, 0);
+  XSync(probe, False);
+  ASSERT_TRUE(waitUntil([&] { return menuIsOpen(probe); }, std::chrono::seconds(10)));
+
+  const int records = recordsWithin(receiver, std::chrono::seconds(1));
+  EXPECT_TRUE(menuIsOpen(probe));
+  // A pass a millisecond, as with the menu closed; at the least one for each device frame.
+  EXPECT_GE(records, 25);
+
+  program->signal(SIGTERM);
+  EXPECT_EQ(program->exitCode(), 0);
+  EXPECT_EQ(fileText(folder / "veltrad.ini"), savedUserSettings());
+  EXPECT_FALSE(menuIsOpen(probe));
+  ::close(receiver);
+}
+
 TEST_F(ProgramSession, ASecondStartBringsBackTheHiddenWindowOfTheFirst) {
   if (!onPath("wmsystemtray")) {
     GTEST_SKIP() << "no tray host: install wmsystemtray (scripts/install-deps)";
@@ -205,22 +329,7 @@ TEST_F(ProgramSession, ASecondStartBringsBackTheHiddenWindowOfTheFirst) {
   const Window window = viewable("Veltrad");
   ASSERT_NE(window, 0u);
   // Closing hides to the tray only once the tray shows the icon.
-  ASSERT_TRUE(waitUntil(
-      [&] {
-        return findWindow(probe, [&](Window w) {
-                 Window root = 0;
-                 Window parent = 0;
-                 Window* children = nullptr;
-                 unsigned count = 0;
-                 XQueryTree(probe, w, &root, &parent, &children, &count);
-                 if (children != nullptr) {
-                   XFree(children);
-                 }
-                 return windowName(probe, w) == "KorvaneVeltrad" && parent != root &&
-                        isViewable(probe, w);
-               }) != 0;
-      },
-      std::chrono::seconds(30)));
+  ASSERT_NE(dockedIcon(probe), 0u);
   sendCloseRequest(probe, window);
   ASSERT_TRUE(waitUntil([&] { return !isViewable(probe, window); }, std::chrono::seconds(30)));
 

@@ -26,7 +26,8 @@ void FakePopupMenu::track(int menuResource, Point screen, WindowHandle owner) {
     choice = choices_.front();
     choices_.pop_front();
   }
-  if (choice) {
+  // A request to end closes the menu as if dismissed.
+  if (choice && !windows_.modalWork().endPending()) {
     windows_.postMessage(owner, kMessageCommand, *choice, 0);
   }
 }

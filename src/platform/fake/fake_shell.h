@@ -62,7 +62,9 @@ class FakePopupMenu final : public PopupMenu {
   // The user's next choice: a command identifier, or nothing to dismiss the
   // menu. A menu shown with no scripted choice is dismissed.
   void scriptChoice(std::optional<std::uint32_t> command) { choices_.push_back(command); }
-  // Runs `action` while the next menu is open, before the user chooses.
+  // Runs `action` while the next menu is open, before the user chooses; it stands for the
+  // menu's modal loop and runs the program's passes itself (WindowSystem::modalWork). A request
+  // to end made meanwhile dismisses the menu.
   void scriptWhileOpen(std::function<void()> action) { whileOpen_ = std::move(action); }
   const std::vector<Shown>& shown() const { return shown_; }
 

@@ -12,7 +12,9 @@
 
 namespace {
 
-constexpr guint kPumpIntervalMs = 50;
+// How often our side runs while a dialog is open: as often as the main loop's passes, so the
+// telemetry keeps its pace.
+constexpr guint kPumpIntervalMs = 1;
 
 struct GFree {
   void operator()(gchar* text) const { g_free(text); }
@@ -120,8 +122,21 @@ class DialogSession {
 
  private:
   static gboolean pump(gpointer data) {
-    (*static_cast<FileDialogsGtk::PumpOurWindows*>(data))();
+    if (!(*static_cast<FileDialogsGtk::PumpOurWindows*>(data))()) {
+      cancelOpenDialogs();
+    }
     return G_SOURCE_CONTINUE;
+  }
+
+  // The chooser and a question or message over it: each one's run ends as if cancelled.
+  static void cancelOpenDialogs() {
+    GList* windows = gtk_window_list_toplevels();
+    for (GList* window = windows; window != nullptr; window = window->next) {
+      if (GTK_IS_DIALOG(window->data) && gtk_widget_get_visible(GTK_WIDGET(window->data))) {
+        gtk_dialog_response(GTK_DIALOG(window->data), GTK_RESPONSE_CANCEL);
+      }
+    }
+    g_list_free(windows);
   }
 
   GtkWidget* dialog_;

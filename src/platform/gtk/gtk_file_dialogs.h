@@ -14,8 +14,9 @@ class FileDialogsGtk final : public FileDialogs {
  public:
   // The X window id of a top-level window of ours, or 0 when it has none.
   using NativeWindowOf = std::function<unsigned long(WindowHandle)>;
-  // Handles the backend's pending X events (repaints) while a dialog runs.
-  using PumpOurWindows = std::function<void()>;
+  // Handles the backend's pending X events (repaints) and the program's own pass while a dialog
+  // runs; false once the program must end, which closes every dialog as if cancelled.
+  using PumpOurWindows = std::function<bool()>;
   using RestoreXlibHandlers = void (*)();
 
   // `restoreXlibHandlers` (may be null) runs right after GTK starts, because

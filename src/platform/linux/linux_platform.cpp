@@ -34,9 +34,14 @@ PlatformLinux::PlatformLinux(std::unique_ptr<DisplayX11> display)
       menu_(*display_),
       messageBox_(*display_),
       // The dialogs run their own loop; our windows keep repainting from it but take no input,
-      // and the dialog is kept above the window that opened it.
+      // the program's passes go on, and the dialog is kept above the window that opened it.
       fileDialogs_([this](WindowHandle window) { return display_->nativeWindowOf(window); },
-                   [this] { display_->pollEventsWithoutInput(); }, installX11ErrorHandlers),
+                   [this] {
+                     display_->pollEventsWithoutInput();
+                     windows_.modalWork().runPass();
+                     return !windows_.modalWork().endPending();
+                   },
+                   installX11ErrorHandlers),
       input_(display_->connection()) {
   display_->attach(windows_);
 }

@@ -15,9 +15,9 @@
 struct PlatformWin32 {
   WindowSystemWin32 windows;
   TrayIconWin32 tray;
-  PopupMenuWin32 menu;
+  PopupMenuWin32 menu{windows.modalWork()};
   MessageBoxWin32 messageBox;
-  FileDialogsWin32 fileDialogs;
+  FileDialogsWin32 fileDialogs{windows.modalWork()};
   SerialPortWin32 serialPort;
   DatagramSenderWin32 datagrams;
   InputInjectorWin32 input;

@@ -6,6 +6,8 @@
 #include <shellapi.h>
 
 #include <algorithm>
+#include <iterator>
+#include <string_view>
 
 #include "platform/win32/win32_text.h"
 #include "platform/window_messages.h"
@@ -25,9 +27,58 @@ NOTIFYICONDATAW iconRecord(WindowHandle window, int iconId) {
   return record;
 }
 
+// Runs the program's passes from inside the system's modal loop of a menu or a common dialog,
+// which dispatches thread timers to their procedure at the shortest interval the system allows;
+// a request to end calls `close`. One at a time, on the main thread.
+class ModalPassesWin32 {
+ public:
+  ModalPassesWin32(ModalWork& work, void (*close)()) : work_(work), close_(close) {
+    active_ = this;
+    timer_ = SetTimer(nullptr, 0, USER_TIMER_MINIMUM, &ModalPassesWin32::tick);
+  }
+  ~ModalPassesWin32() {
+    KillTimer(nullptr, timer_);
+    active_ = nullptr;
+  }
+  ModalPassesWin32(const ModalPassesWin32&) = delete;
+  ModalPassesWin32& operator=(const ModalPassesWin32&) = delete;
+
+ private:
+  static void CALLBACK tick(HWND, UINT, UINT_PTR, DWORD) {
+    if (active_ == nullptr) {
+      return;
+    }
+    active_->work_.runPass();
+    if (active_->work_.endPending()) {
+      active_->close_();
+    }
+  }
+
+  static inline ModalPassesWin32* active_ = nullptr;
+  ModalWork& work_;
+  void (*close_)();
+  UINT_PTR timer_ = 0;
+};
+
+// The common dialog and any message box over it answer as if cancelled.
+void cancelDialogs() {
+  EnumThreadWindows(
+      GetCurrentThreadId(),
+      [](HWND window, LPARAM) -> BOOL {
+        wchar_t className[16] = {};
+        GetClassNameW(window, className, static_cast<int>(std::size(className)));
+        if (std::wstring_view(className) == L"#32770") {
+          PostMessageW(window, WM_COMMAND, IDCANCEL, 0);
+        }
+        return TRUE;
+      },
+      0);
+}
+
 enum class DialogKind { open, save };
 
-std::optional<std::string> runFileDialog(const FileDialogRequest& request, DialogKind kind) {
+std::optional<std::string> runFileDialog(const FileDialogRequest& request, DialogKind kind,
+                                         ModalWork& work) {
   // One filter entry, then the empty entry that ends the list: "name\0pattern\0\0".
   std::wstring filter = widenUtf8(request.filterName);
   filter.push_back(L'\0');
@@ -45,6 +96,7 @@ std::optional<std::string> runFileDialog(const FileDialogRequest& request, Dialo
   dialog.nMaxFile = MAX_PATH;
   dialog.lpstrDefExt = defaultExtension.empty() ? nullptr : defaultExtension.c_str();
   BOOL confirmed = FALSE;
+  const ModalPassesWin32 passes(work, &cancelDialogs);
   if (kind == DialogKind::open) {
     // A typed name of a missing file would load nothing and reset every setting.
     dialog.Flags = OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST | OFN_HIDEREADONLY;
@@ -103,9 +155,10 @@ void PopupMenuWin32::track(int menuResource, Point screen, WindowHandle owner) {
     return;
   }
   // A menu whose owner is not the foreground window stays open on a click elsewhere and on
-  // Escape, and the program's passes stop while it is open. The message posted afterwards lets
-  // the menu close properly when the owner gets the focus again.
+  // Escape. The message posted afterwards lets the menu close properly when the owner gets the
+  // focus again.
   SetForegroundWindow(toHwnd(owner));
+  const ModalPassesWin32 passes(work_, [] { EndMenu(); });
   // Flags 0: left-aligned at the point, chosen with the left button, the command posted to the
   // owner as a command message.
   TrackPopupMenu(GetSubMenu(menu, 0), 0, screen.x, screen.y, 0, toHwnd(owner), nullptr);
@@ -120,9 +173,9 @@ void MessageBoxWin32::show(std::string_view text, std::string_view caption) {
 }
 
 std::optional<std::string> FileDialogsWin32::chooseFileToOpen(const FileDialogRequest& request) {
-  return runFileDialog(request, DialogKind::open);
+  return runFileDialog(request, DialogKind::open, work_);
 }
 
 std::optional<std::string> FileDialogsWin32::chooseFileToSave(const FileDialogRequest& request) {
-  return runFileDialog(request, DialogKind::save);
+  return runFileDialog(request, DialogKind::save, work_);
 }

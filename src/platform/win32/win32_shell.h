@@ -5,6 +5,7 @@
 
 #include "platform/file_dialogs.h"
 #include "platform/message_box.h"
+#include "platform/modal_work.h"
 #include "platform/popup_menu.h"
 #include "platform/tray_icon.h"
 
@@ -38,9 +39,14 @@ class TrayIconWin32 final : public TrayIcon {
 // The first submenu of a menu resource, tracked at a screen point; the system posts the chosen
 // command to the owner. The owner is made the foreground window first, so a click elsewhere or
 // Escape closes the menu.
+// While it is open the program's passes go on (`work`), and a request to end closes it.
 class PopupMenuWin32 final : public PopupMenu {
  public:
+  explicit PopupMenuWin32(ModalWork& work) : work_(work) {}
   void track(int menuResource, Point screen, WindowHandle owner) override;
+
+ private:
+  ModalWork& work_;
 };
 
 class MessageBoxWin32 final : public MessageBoxDialog {
@@ -50,8 +56,13 @@ class MessageBoxWin32 final : public MessageBoxDialog {
 
 // The common open and save dialogs with a 260-character name buffer. The open dialog takes only
 // an existing file.
+// While one is open the program's passes go on (`work`), and a request to end closes it.
 class FileDialogsWin32 final : public FileDialogs {
  public:
+  explicit FileDialogsWin32(ModalWork& work) : work_(work) {}
   std::optional<std::string> chooseFileToOpen(const FileDialogRequest& request) override;
   std::optional<std::string> chooseFileToSave(const FileDialogRequest& request) override;
+
+ private:
+  ModalWork& work_;
 };

@@ -98,8 +98,10 @@ void DisplayX11::runModal(EventTargetX11& target, const std::function<bool()>& f
   EventTargetX11* const outer = modal_;
   modal_ = &target;
   pollEvents();
-  while (!finished()) {
-    waitForEventsFor(-1);
+  // The program's own passes go on; a request to end closes the modal window as if dismissed.
+  ModalWork* const work = windows_ != nullptr ? &windows_->modalWork() : nullptr;
+  while (!finished() && (work == nullptr || !work->endPending())) {
+    waitForEventsFor(work != nullptr ? work->runPass() : -1);
   }
   modal_ = outer;
 }
@@ -143,7 +145,8 @@ bool DisplayX11::waitForEventsFor(int milliseconds) {
 void DisplayX11::pollEventsWithoutInput() {
   const bool outer = inputBlocked_;
   inputBlocked_ = true;
-  pollEvents();
+  // Without waiting: the requests from outside (signals, a second start) are served too.
+  waitForEventsFor(0);
   inputBlocked_ = outer;
 }
 

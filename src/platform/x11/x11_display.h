@@ -58,11 +58,14 @@ class DisplayX11 final : public DisplayBackend {
   // Events of `window` go to `target` until unwatch.
   void watch(Window window, EventTargetX11& target);
   void unwatch(Window window);
-  // Handles events until `finished` says so. Meanwhile only `target` receives user input (keys,
-  // pointer, close requests); the other windows still repaint and the tray still docks.
+  // Handles events until `finished` says so, or until the program must end (the window system's
+  // modal work says so). Meanwhile only `target` receives user input (keys, pointer, close
+  // requests); the other windows still repaint, the tray still docks and the program's own passes
+  // run as often as they ask.
   void runModal(EventTargetX11& target, const std::function<bool()>& finished);
-  // Delivers what pollEvents delivers but drops all user input, for while a dialog of another
-  // toolkit runs over our windows: they keep repainting and take no clicks.
+  // Delivers what pollEvents delivers and serves the watched descriptors, without waiting, but
+  // drops all user input: for while a dialog of another toolkit runs over our windows, which
+  // keep repainting and take no clicks.
   void pollEventsWithoutInput();
 
   // Calls `onReadable` from inside a wait for events whenever `descriptor` can be read, and ends
