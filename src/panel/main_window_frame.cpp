@@ -18,7 +18,7 @@ void UIEx::onTrayNotify(WParam wParam, LParam lParam) {
     showMainWindow();
   } else if (lParam == kMessageRightButtonDown) {
     // The menu hands its choice back to onCommand.
-    beforeWaitingForUser();
+    letGoOfWhatWalkingHolds();
     platform_.menu.track(kTrayMenuResource, platform_.windows.cursorPosition(), handle);
   }
 }

@@ -146,7 +146,7 @@ void UIEx::onCommand(WParam wParam, LParam) {
       setDisplay(numStepText, "0");
       break;
     case kCommandLoadSettings:
-      beforeWaitingForUser();
+      letGoOfWhatWalkingHolds();
       settingsDialog.path.clear();
       if (settingsDialog.chooseSettingsFileToLoad(handle)) {
         loadSettings(s, settingsDialog.path);
@@ -154,7 +154,7 @@ void UIEx::onCommand(WParam wParam, LParam) {
       }
       break;
     case kCommandSaveSettings:
-      beforeWaitingForUser();
+      letGoOfWhatWalkingHolds();
       settingsDialog.path.clear();
       if (settingsDialog.chooseSettingsFileToSave(handle)) {
         saveSettings(s, settingsDialog.path);
@@ -164,6 +164,9 @@ void UIEx::onCommand(WParam wParam, LParam) {
       showMainWindow();
       break;
     case kCommandExit:
+      // Taking down the tray icon and the window may take seconds on a busy desktop: nothing
+      // walking held may stay down meanwhile.
+      letGoOfWhatWalkingHolds();
       platform_.tray.remove(handle, 0);
       platform_.windows.destroyWindow(handle);
       break;
@@ -185,7 +188,7 @@ void UIEx::showStateLabels() {
   setDisplay(autoCalibrationText, stateLabelText(StateLabel::autoCalibration));
 }
 
-void UIEx::beforeWaitingForUser() {
+void UIEx::letGoOfWhatWalkingHolds() {
   if (letGoOfInput) {
     letGoOfInput();
   }

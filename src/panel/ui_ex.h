@@ -51,8 +51,9 @@ class UIEx : public UI_Window {
   void showConnection();
 
   // Called before the panel opens something that waits for the user (the tray menu, a file
-  // dialog): no processing pass runs until it closes, so whatever the outputs hold must be let go
-  // first. The next pass takes walking up again.
+  // dialog), which has the user's attention until it closes, and before the exit command takes
+  // the window down: whatever the outputs hold is let go first. The next pass takes walking up
+  // again.
   std::function<void()> letGoOfInput;
 
   void onTrayNotify(WParam wParam, LParam lParam) override;
@@ -157,7 +158,7 @@ class UIEx : public UI_Window {
   // Shows `now` on the live displays, formatting only the numbers that changed since the last
   // refresh.
   void showLiveValues(const LiveValues& now);
-  void beforeWaitingForUser();
+  void letGoOfWhatWalkingHolds();
   // Gives `display` its text and colour and asks for a repaint only when
   // either changed. A text that got shorter is repainted with erasing, so
   // no tail of the longer one stays visible.

@@ -185,15 +185,25 @@ TEST(ApplicationOnDevice, StallUnplugAndReplugOfTheSimulatedPlatform) {
                               [&run, take] {
                                 EXPECT_EQ(run.fake.datagrams.sent().size(), sent);
                                 EXPECT_EQ(take(), std::vector<InjectedEvent>{});
-                                // Plugged in again: it connects and walks by itself.
+                                // Plugged in again: it connects and walks by itself, and
+                                // nothing is pressed while the new platform stands empty
+                                // (its first two seconds).
                                 simulator = std::make_unique<SimulatedPlatform>(fs::current_path());
                                 scriptOnceTrue(
-                                    run, [take] { return drivesTheGame(take()); },
-                                    [&run] {
-                                      EXPECT_TRUE(run.drewText("・・・接続済"));
-                                      EXPECT_GT(run.fake.datagrams.sent().size(), sent);
-                                      run.fake.menu.scriptChoice(kCommandExit);
-                                      run.rightClickTray();
+                                    run, [] { return getSensorLink().connected.load() == 1; },
+                                    [&run, take] {
+                                      since = Clock::now();
+                                      scriptOnceTrue(
+                                          run, [take] { return !take().empty(); },
+                                          [&run] {
+                                            EXPECT_GE(Clock::now() - since,
+                                                      std::chrono::milliseconds(1500))
+                                                << "input before the walker stepped on";
+                                            EXPECT_TRUE(run.drewText("・・・接続済"));
+                                            EXPECT_GT(run.fake.datagrams.sent().size(), sent);
+                                            run.fake.menu.scriptChoice(kCommandExit);
+                                            run.rightClickTray();
+                                          });
                                     });
                               });
                         });
