@@ -5,8 +5,8 @@ veltrad-sim (a native build: VELTRAD_TEST_SIM) plays the platform on a pseudo-te
 COM link of the Wine prefix: empty, a walk, standing, then walking again. The program runs with
 --osc, its settings file naming localhost and oscdump's port, and is closed from outside (taskkill,
 which asks its windows to close) during the second walk. The forward speed must rise as the walk
-gets going, every axis must be told 0 (three times) when the walk stops and again at the exit,
-and nothing else may move. oscdump's lines are printed at the end.
+gets going, every axis must be told 0 (three times) when the walk stops and again at the exit, and
+every value must be a number from -1 to 1. oscdump's lines are printed at the end.
 Usage: osc_walk.py WINE VELTRAD.exe; needs WINEPREFIX and VELTRAD_TEST_SIM."""
 
 import math
@@ -157,10 +157,12 @@ def main():
                 # VR mode, which types no keys; the OSC destination, switched on by --osc.
                 settings.write("[param]\ncomID=%d\n[emulation]\nappMode=0\n"
                                "[osc]\nenabled=0\nhost=localhost\nport=%d\n" % (PORT, dump.port))
+            link = os.path.join(dosdevices, "com%d" % PORT)
+            if os.path.lexists(link):
+                os.unlink(link)  # left by a run that was killed
             sim = subprocess.Popen([simulator, "--port", str(PORT), "--scenario", scenario],
                                    cwd=dosdevices, stdin=subprocess.DEVNULL,
                                    stdout=subprocess.DEVNULL)
-            link = os.path.join(dosdevices, "com%d" % PORT)
             wait_for(lambda: os.path.exists(link), "the simulator's COM link")
             run = subprocess.Popen([wine, program, "--osc"], cwd=folder)
 
