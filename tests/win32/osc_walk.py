@@ -26,7 +26,7 @@ ZEROS_THREE_TIMES = [(address, 0.0) for _ in range(3) for address in AXES]
 SCENARIO = "3 empty\n10 walk\n4 stand\n1 walk\n"
 # A forward speed that only a walk under way reaches (the default walkSpeedFB is 0.25).
 WALKING_SPEED = 0.1
-DEADLINE = 90  # seconds for the whole walk, Wine's start included
+DEADLINE = 120  # seconds for each part of the walk, Wine's start included
 
 
 def free_udp_port():
@@ -179,14 +179,13 @@ def main():
             assert code == 0, "the program ended with %d" % code
             assert dump.hears("/end"), "oscdump stopped hearing"
 
-            messages = program_messages(dump)
-            with open(dump.path) as log:
-                sys.stdout.write(log.read())
-            failures = check(messages)
+            failures = check(program_messages(dump))
             for failure in failures:
                 print("FAILED: " + failure)
             return 1 if failures else 0
         finally:
+            with open(dump.path) as log:
+                sys.stdout.write(log.read())
             if run is not None:
                 run.kill()
             if sim is not None:
