@@ -1,6 +1,7 @@
 #include "output/osc_locomotion.h"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 #include "locomotion/walk_state.h"
@@ -28,6 +29,12 @@ constexpr int kStopRepeats = 3;
 // which also mends a lost change.
 constexpr double kRefreshSeconds = 0.5;
 
+// The settings file lets "nan" through its 0-to-1 clamp; such a speed moves nothing, so an app
+// is never sent a value that is not a number.
+float finiteSpeed(float speed) {
+  return std::isfinite(speed) ? speed : 0.0f;
+}
+
 std::array<float, 3> axisValues(const OscAxes& axes) {
   return {axes.vertical, axes.horizontal, axes.lookHorizontal};
 }
@@ -45,13 +52,13 @@ OscAxes oscAxes(const WalkState& state, HeadingZone zone, float magnitude, bool 
   if (!(magnitude > 0.0f)) {
     return {};
   }
-  const float forward = magnitude * state.walkSpeedFB;
-  const float sideways = magnitude * state.walkSpeedLR;
+  const float forward = magnitude * finiteSpeed(state.walkSpeedFB);
+  const float sideways = magnitude * finiteSpeed(state.walkSpeedLR);
   if (state.moveMode == kTurnMode) {
     switch (zone) {
       case HeadingZone::kBackward: {
         const float side = turnRight ? 1.0f : -1.0f;
-        return {0.0f, 0.0f, side * magnitude * state.rotationSpeed};
+        return {0.0f, 0.0f, side * magnitude * finiteSpeed(state.rotationSpeed)};
       }
       case HeadingZone::kLeft:
         return {forward, -sideways, 0.0f};

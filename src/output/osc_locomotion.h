@@ -34,8 +34,8 @@ float paceMagnitude(double stepsPerSecond);
 // (moveMode 1) backward turns (right when `turnRight`) and the side zones walk
 // forward and sideways, a boundary walking straight ahead.
 // walkSpeedFB, walkSpeedLR and rotationSpeed scale the forward/backward,
-// sideways and turning axes. A side-step boundary, or another moveMode,
-// gives no movement.
+// sideways and turning axes; one that is not a finite number counts as 0. A
+// side-step boundary, or another moveMode, gives no movement.
 OscAxes oscAxes(const WalkState& state, HeadingZone zone, float magnitude, bool turnRight);
 
 // Moves a VR app over OSC from the walking state: direction from the same

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <limits>
 #include <vector>
@@ -124,6 +125,17 @@ TEST(OscAxesMapping, SpeedsScaleTheirOwnAxes) {
   state.headingAngle = -60.0f;
   EXPECT_EQ(oscAxes(state, HeadingZone::kLeft, 1.0f, false), (OscAxes{1.0f, -0.5f, 0.0f}));
   EXPECT_EQ(oscAxes(state, HeadingZone::kBackward, 1.0f, true), (OscAxes{0.0f, 0.0f, 1.0f}));
+}
+
+TEST(OscAxesMapping, ASpeedThatIsNoNumberMovesNothingOnItsAxis) {
+  WalkState state;
+  loadSettingsFromText(state,
+                       "[param]\nwalkSpeedFB=nan\nrotationSpeed=nan\n[emulation]\nmoveMode=1\n");
+  ASSERT_TRUE(std::isnan(state.walkSpeedFB));
+  ASSERT_TRUE(std::isnan(state.rotationSpeed));
+  EXPECT_EQ(oscAxes(state, HeadingZone::kLeft, 0.5f, false), (OscAxes{0.0f, -0.04f, 0.0f}));
+  EXPECT_EQ(oscAxes(state, HeadingZone::kAhead, 0.5f, false), OscAxes{});
+  EXPECT_EQ(oscAxes(state, HeadingZone::kBackward, 0.5f, true), OscAxes{});
 }
 
 TEST(StepCadence, MeasuresTheRecentPaceAndSinksWhenStepsStop) {

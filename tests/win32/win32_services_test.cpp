@@ -2,10 +2,15 @@
 // After winsock2.h, which must come before windows.h.
 #include <gtest/gtest.h>
 #include <windows.h>
+// After windows.h.
+#include <iphlpapi.h>
+#include <ws2tcpip.h>
 
 #include <algorithm>
 #include <array>
 #include <cstdlib>
+#include <limits>
+#include <optional>
 #include <string>
 #include <thread>
 #include <utility>
@@ -13,6 +18,7 @@
 
 #include "locomotion/walk_state.h"
 #include "output/key_emulator.h"
+#include "output/osc_message.h"
 #include "platform/input_injector.h"
 #include "platform/win32/win32_datagram.h"
 #include "platform/win32/win32_input.h"
@@ -64,10 +70,17 @@ class LoopbackReceiver {
 
   std::uint16_t port() const { return port_; }
 
-  std::vector<char> receive() {
+  // The next datagram; its sender's port goes to `fromPort` when asked.
+  std::vector<char> receive(std::uint16_t* fromPort = nullptr) {
     std::vector<char> buffer(1024);
-    const int length = recv(socket_, buffer.data(), static_cast<int>(buffer.size()), 0);
+    sockaddr_in from{};
+    int fromLength = sizeof from;
+    const int length = recvfrom(socket_, buffer.data(), static_cast<int>(buffer.size()), 0,
+                                reinterpret_cast<sockaddr*>(&from), &fromLength);
     buffer.resize(length > 0 ? static_cast<std::size_t>(length) : 0);
+    if (fromPort != nullptr) {
+      *fromPort = ntohs(from.sin_port);
+    }
     return buffer;
   }
 
@@ -145,12 +158,75 @@ TEST(InputInjectorWin32, ScanCodesComeFromTheKeyboardLayout) {
   EXPECT_EQ(injector.scanCodeOf(0), 0);
 }
 
-TEST(OscSenderWin32, SaysOnceThatTheBuildHasNoOscAndStaysOff) {
+// The local IPv4 address of the UDP socket bound to `port`, from the system's table of UDP
+// endpoints; nothing when no socket has that port.
+std::optional<std::string> localAddressOfUdpPort(std::uint16_t port) {
+  ULONG size = 0;
+  GetExtendedUdpTable(nullptr, &size, FALSE, AF_INET, UDP_TABLE_BASIC, 0);
+  std::vector<char> buffer(size);
+  if (GetExtendedUdpTable(buffer.data(), &size, FALSE, AF_INET, UDP_TABLE_BASIC, 0) != NO_ERROR) {
+    return std::nullopt;
+  }
+  const auto* table = reinterpret_cast<const MIB_UDPTABLE*>(buffer.data());
+  for (DWORD i = 0; i < table->dwNumEntries; ++i) {
+    if (ntohs(static_cast<u_short>(table->table[i].dwLocalPort)) == port) {
+      in_addr address{};
+      address.s_addr = table->table[i].dwLocalAddr;
+      char text[INET_ADDRSTRLEN] = {};
+      inet_ntop(AF_INET, &address, text, sizeof text);
+      return text;
+    }
+  }
+  return std::nullopt;
+}
+
+TEST(OscSenderWin32, SendsEachMessageAsOneDatagramFromASocketBoundToLoopback) {
+  LoopbackReceiver receiver;
+  ASSERT_NE(receiver.port(), 0);
+  // The name is resolved once, on open.
+  for (const char* host : {"127.0.0.1", "localhost"}) {
+    SCOPED_TRACE(host);
+    OscSenderWin32 sender;
+    ASSERT_TRUE(sender.open(host, receiver.port()));
+    sender.sendFloat("/input/Vertical", 0.5f);
+    std::uint16_t from = 0;
+    const std::vector<char> received = receiver.receive(&from);
+    const char expected[] = "/input/Vertical\0,f\0\0\x3f\0\0";  // and the string's NUL
+    EXPECT_EQ(received, std::vector<char>(expected, expected + sizeof expected));
+    EXPECT_EQ(localAddressOfUdpPort(from), "127.0.0.1");
+  }
+}
+
+TEST(OscSenderWin32, SkipsAValueThatIsNoFiniteNumberAndSaysSoOnce) {
+  LoopbackReceiver receiver;
   OscSenderWin32 sender;
+  ASSERT_TRUE(sender.open("127.0.0.1", receiver.port()));
   testing::internal::CaptureStderr();
-  EXPECT_FALSE(sender.open("127.0.0.1", 9000));
+  sender.sendFloat("/input/Vertical", std::numeric_limits<float>::quiet_NaN());
+  sender.sendFloat("/input/Horizontal", std::numeric_limits<float>::infinity());
+  sender.sendFloat("/input/LookHorizontal", -1.0f);
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
-            "win32: OSC output is not available in the Windows build\n");
+            "win32: not sending /input/Vertical to 127.0.0.1:" + std::to_string(receiver.port()) +
+                ": the value is not a finite number\n");
+  EXPECT_EQ(receiver.receive(), oscFloatMessage("/input/LookHorizontal", -1.0f));
+}
+
+TEST(OscSenderWin32, ReportsAFailedSendOnceAndOpensAfresh) {
+  OscSenderWin32 sender;
+  // No datagram can go to port 0.
+  ASSERT_TRUE(sender.open("127.0.0.1", 0));
+  testing::internal::CaptureStderr();
+  for (int i = 0; i < 3; ++i) {
+    sender.sendFloat("/input/Vertical", 0.0f);
+  }
+  const std::string reports = testing::internal::GetCapturedStderr();
+  EXPECT_TRUE(reports.starts_with("win32: cannot send OSC to 127.0.0.1:0: ")) << reports;
+  EXPECT_EQ(std::count(reports.begin(), reports.end(), '\n'), 1) << reports;
+
+  LoopbackReceiver receiver;
+  ASSERT_TRUE(sender.open("127.0.0.1", receiver.port()));
+  sender.sendFloat("/input/Vertical", 0.0f);
+  EXPECT_EQ(receiver.receive().size(), 24u);
 }
 
 // What a low-level keyboard hook saw: the key, its scan code and the hook's flags.
