@@ -157,7 +157,7 @@ class Application final : public SessionListener {
     const bool newFrame = state_.updateLocomotion(link_);
     frames_.observePass(newFrame, platform_.sleeper.nowMilliseconds());
     telemetry_.send(state_);
-    keys_.step(state_, frames_.inputLive());
+    keys_.step(state_, frames_.inputLive(), platform_.sleeper.nowMilliseconds());
     stepOsc(frames_.inputLive());
   }
 
