@@ -26,7 +26,9 @@ class DiscardingInjector : public InputInjector {
  public:
   std::uint16_t scanCodeOf(std::uint16_t virtualKey) override { return virtualKey; }
   // Repeats as a Windows keyboard's defaults: the key step sends them itself.
-  std::optional<KeyRepeat> keyRepeat() override { return KeyRepeat{.delayMs = 500, .intervalMs = 33}; }
+  std::optional<KeyRepeat> keyRepeat() override {
+    return KeyRepeat{.delayMs = 500, .intervalMs = 33};
+  }
   void sendKey(const KeyInput&) override {}
   void sendMouse(const MouseInput&) override {}
 };
