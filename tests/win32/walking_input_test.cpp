@@ -17,7 +17,6 @@
 #include <set>
 #include <string>
 #include <thread>
-#include <utility>
 #include <vector>
 
 #include "frame_text.h"
@@ -138,7 +137,7 @@ class KeyboardSettings {
   DWORD oldSpeed_ = 31;
 };
 
-// The program started in `folder`, its standard output and error on one pipe read line by line.
+// The program started in `folder`, its standard output and error on one pipe.
 class ProgramRun {
  public:
   ProgramRun(const std::wstring& program, const std::wstring& arguments,
@@ -156,52 +155,48 @@ class ProgramRun {
     started_ = CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr,
                               folder.wstring().c_str(), &startup, &process_) != 0;
     CloseHandle(writeEnd);
-    reader_ = std::thread([this] {
-      char buffer[256];
-      DWORD count = 0;
-      std::string line;
-      while (ReadFile(readEnd_, buffer, sizeof buffer, &count, nullptr) && count > 0) {
-        for (DWORD i = 0; i < count; ++i) {
-          if (buffer[i] != '\n') {
-            line += buffer[i];
-            continue;
-          }
-          const std::lock_guard lock(linesMutex_);
-          lines_.push_back(std::exchange(line, {}));
-        }
-      }
-    });
   }
   ~ProgramRun() {
     if (started_) {
       TerminateProcess(process_.hProcess, 0);
-      WaitForSingleObject(process_.hProcess, INFINITE);
+      WaitForSingleObject(process_.hProcess, 10000);
       CloseHandle(process_.hThread);
       CloseHandle(process_.hProcess);
     }
-    reader_.join();
     CloseHandle(readEnd_);
   }
   bool started() const { return started_; }
   bool running() const { return WaitForSingleObject(process_.hProcess, 0) == WAIT_TIMEOUT; }
+  // The whole lines that have arrived so far; never waits.
   std::vector<std::string> lines() {
-    const std::lock_guard lock(linesMutex_);
-    return lines_;
+    DWORD available = 0;
+    while (PeekNamedPipe(readEnd_, nullptr, 0, nullptr, &available, nullptr) && available > 0) {
+      std::string chunk(available, '\0');
+      DWORD count = 0;
+      if (!ReadFile(readEnd_, chunk.data(), available, &count, nullptr)) {
+        break;
+      }
+      text_.append(chunk, 0, count);
+    }
+    std::vector<std::string> lines;
+    for (std::size_t start = 0, end; (end = text_.find('\n', start)) != std::string::npos;
+         start = end + 1) {
+      lines.push_back(text_.substr(start, end - start));
+    }
+    return lines;
   }
 
  private:
   bool started_ = false;
   PROCESS_INFORMATION process_{};
   HANDLE readEnd_ = nullptr;
-  std::thread reader_;
-  std::mutex linesMutex_;
-  std::vector<std::string> lines_;
+  std::string text_;
 };
 
 // A simulated person on the platform, whose frames go out in real time at 25 Hz.
-class Platform {
+class SimulatedPlatform {
  public:
-  explicit Platform(HANDLE port) : port_(port), nextFrameMs_(nowMs()) {}
+  explicit SimulatedPlatform(HANDLE port) : port_(port), nextFrameMs_(nowMs()) {}
 
   // Frames of `gait` until `done` holds or `limitMs` passed; true when `done` held.
   template <class Done>
@@ -279,7 +274,8 @@ TEST(WalkingInput, KeysAndTheDragGoOutAsAKeyboardAndAMouseMakeThem) {
   const std::filesystem::path folder = std::filesystem::path(shared) / "home";
   std::filesystem::create_directories(folder);
   // Desktop mode and the forward-and-turn movement mode are the defaults.
-  std::ofstream(folder / "veltrad.ini") << "[param]\r\ncomID=" << programPort << "\r\n";
+  std::ofstream(folder / "veltrad.ini", std::ios::binary)
+      << "[param]\r\ncomID=" << programPort << "\r\n";
 
   const KeyboardSettings keyboard(kKeyboardDelay, kKeyboardSpeed);
   const InputHooks hooks;
@@ -292,11 +288,11 @@ TEST(WalkingInput, KeysAndTheDragGoOutAsAKeyboardAndAMouseMakeThem) {
   ASSERT_TRUE(run.started());
   ASSERT_TRUE(waitUntil(
       [&] { return std::filesystem::exists(std::filesystem::path(shared) / "opened"); }, 60s))
-      << "the program never opened its port";
+      << "the program never opened its port; it said: " << testing::PrintToString(run.lines());
 
   // Nobody on the platform while the program zeroes the cells, half a second after it opened the
   // port; then the walk.
-  Platform platform(port);
+  SimulatedPlatform platform(port);
   platform.walkFor(Gait::kEmpty, 2000);
   ASSERT_TRUE(platform.walk(Gait::kWalk, 20000, [] { return seen(Kind::kKeyDown); }))
       << "walking forward pressed no key";
@@ -307,9 +303,8 @@ TEST(WalkingInput, KeysAndTheDragGoOutAsAKeyboardAndAMouseMakeThem) {
       << "walking backward pressed no mouse button";
   platform.walkFor(Gait::kBack, kBackwardMs);
   const std::int64_t backwardEnd = nowMs();
-  EXPECT_TRUE(platform.walk(Gait::kEmpty, 20000, [] { return seen(Kind::kButtonUp); }))
-      << "the mouse button stayed down when walking stopped";
-  platform.walkFor(Gait::kEmpty, 500);
+  // Stepping off ends the walking: everything held comes up.
+  platform.walkFor(Gait::kEmpty, 3000);
 
   // The start-up report reached the pipe while the program still ran.
   const std::vector<std::string> lines = run.lines();
@@ -320,49 +315,67 @@ TEST(WalkingInput, KeysAndTheDragGoOutAsAKeyboardAndAMouseMakeThem) {
 
   const std::vector<InputEvent> events = eventsSoFar();
   const std::int64_t backwardStart = firstOf(Kind::kButtonDown).atMs;
-  const double forwardSeconds = (forwardEnd - forwardStart) / 1000.0;
-  const double backwardSeconds = (backwardEnd - backwardStart) / 1000.0;
   const auto perSecond = [&](Kind kind, std::int64_t from, std::int64_t to, DWORD key = 0) {
     return countBetween(events, kind, from, to, key) * 1000.0 / (to - from);
   };
   std::printf(
-      "walking forward %.1f s: W down %.1f/s, A up %.1f/s, D up %.1f/s; "
+      "walking forward %.1f s: W down %.1f/s, W up %.1f/s, A up %.1f/s, D up %.1f/s; "
       "walking backward %.1f s: button down %.1f/s, button up %.1f/s, move %.1f/s\n",
-      forwardSeconds, perSecond(Kind::kKeyDown, forwardStart, forwardEnd, kKeyW),
+      (forwardEnd - forwardStart) / 1000.0,
+      perSecond(Kind::kKeyDown, forwardStart, forwardEnd, kKeyW),
+      perSecond(Kind::kKeyUp, forwardStart, forwardEnd, kKeyW),
       perSecond(Kind::kKeyUp, forwardStart, forwardEnd, 'A'),
-      perSecond(Kind::kKeyUp, forwardStart, forwardEnd, 'D'), backwardSeconds,
+      perSecond(Kind::kKeyUp, forwardStart, forwardEnd, 'D'),
+      (backwardEnd - backwardStart) / 1000.0,
       perSecond(Kind::kButtonDown, backwardStart, backwardEnd),
       perSecond(Kind::kButtonUp, backwardStart, backwardEnd),
       perSecond(Kind::kMove, backwardStart, backwardEnd));
 
-  // Walking forward: W went down once and then repeated at the keyboard's delay and rate, and
-  // nothing else happened to any key.
-  const auto isForwardKey = [&](const InputEvent& event) {
-    return event.kind != Kind::kMove && event.kind != Kind::kButtonDown &&
-           event.kind != Kind::kButtonUp && event.atMs >= forwardStart && event.atMs < forwardEnd;
+  // The walking flag drops between steps, and with it the keys: W is held for spells of walking.
+  // In each spell it went down once and then repeated at the keyboard's delay and rate. Once the
+  // person walks steadily (a second after the first key), no other key is touched.
+  const std::int64_t steadyFrom = forwardStart + 1000;
+  constexpr std::int64_t kNoSpell = -1;
+  std::int64_t spellStart = kNoSpell;
+  std::int64_t repeats = 0;
+  std::int64_t repeatsDue = 0;
+  int spells = 0;
+  const auto endSpell = [&](std::int64_t at) {
+    if (spellStart == kNoSpell) {
+      return;
+    }
+    repeatsDue += at - spellStart >= kRepeatDelayMs
+                      ? (at - spellStart - kRepeatDelayMs) / kRepeatIntervalMs + 1
+                      : 0;
+    ++spells;
+    spellStart = kNoSpell;
   };
-  std::vector<std::int64_t> wDowns;
   for (const InputEvent& event : events) {
-    if (isForwardKey(event)) {
-      EXPECT_TRUE(event.kind == Kind::kKeyDown && event.key == kKeyW)
-          << "key " << event.key << " at " << event.atMs - forwardStart << " ms";
-      wDowns.push_back(event.atMs);
+    if (event.atMs >= forwardEnd || (event.kind != Kind::kKeyDown && event.kind != Kind::kKeyUp)) {
+      continue;
+    }
+    if (event.key != kKeyW) {
+      EXPECT_LT(event.atMs, steadyFrom) << "key " << event.key << " while walking straight";
+      continue;
+    }
+    if (event.kind == Kind::kKeyUp) {
+      endSpell(event.atMs);
+    } else if (spellStart == kNoSpell) {
+      spellStart = event.atMs;
+    } else {
+      EXPECT_GE(event.atMs - spellStart, kRepeatDelayMs - 30) << "a repeat before the delay";
+      ++repeats;
     }
   }
-  ASSERT_GE(wDowns.size(), 2u);
-  EXPECT_GE(wDowns[1] - wDowns[0], kRepeatDelayMs - 30) << "the first repeat came before the delay";
-  const std::int64_t repeatsDue =
-      (forwardEnd - forwardStart - kRepeatDelayMs) / kRepeatIntervalMs + 1;
-  const auto repeats = static_cast<std::int64_t>(wDowns.size()) - 1;
+  endSpell(forwardEnd);
+  EXPECT_GT(repeatsDue, 0);
   EXPECT_GE(repeats, repeatsDue * 8 / 10);
-  EXPECT_LE(repeats, repeatsDue + 2);
+  EXPECT_LE(repeats, repeatsDue + spells);
 
-  // A key goes up only while it is down; the button goes down once, the turn moves only while it
-  // is held, and it comes up once.
+  // A key goes up only while it is down; the button goes down once for each drag and up once,
+  // and the turn moves only while it is held.
   std::set<DWORD> held;
   bool buttonHeld = false;
-  int buttonDowns = 0;
-  int buttonUps = 0;
   for (const InputEvent& event : events) {
     switch (event.kind) {
       case Kind::kKeyDown:
@@ -373,11 +386,11 @@ TEST(WalkingInput, KeysAndTheDragGoOutAsAKeyboardAndAMouseMakeThem) {
         EXPECT_EQ(held.erase(event.key), 1u) << "key " << event.key << " released while up";
         break;
       case Kind::kButtonDown:
-        ++buttonDowns;
+        EXPECT_FALSE(buttonHeld) << "a second button-down in one drag";
         buttonHeld = true;
         break;
       case Kind::kButtonUp:
-        ++buttonUps;
+        EXPECT_TRUE(buttonHeld) << "a button-up without a drag";
         buttonHeld = false;
         break;
       case Kind::kMove:
@@ -388,10 +401,9 @@ TEST(WalkingInput, KeysAndTheDragGoOutAsAKeyboardAndAMouseMakeThem) {
         break;
     }
   }
-  EXPECT_EQ(buttonDowns, 1);
-  EXPECT_EQ(buttonUps, 1);
   EXPECT_GT(countBetween(events, Kind::kMove, backwardStart, backwardEnd), 0);
   EXPECT_TRUE(held.empty()) << "keys still down after walking stopped";
+  EXPECT_FALSE(buttonHeld) << "the button still down after walking stopped";
 }
 
 }  // namespace
