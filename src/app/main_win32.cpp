@@ -1,3 +1,4 @@
+#include <cstdio>
 #include <iostream>
 
 #include "app/application.h"
@@ -17,6 +18,9 @@ constexpr std::string_view kWindowsNotes =
 // The Windows program. mingw's start-up code calls main in a program of the windows (GUI)
 // subsystem as well, so the entry point needs no system header.
 int main(int argc, char** argv) {
+  // The C runtime buffers stderr when it is a pipe or a file, so a report would show only at exit
+  // and be lost when the program is killed. Unbuffered, each line goes out as it is written.
+  std::setvbuf(stderr, nullptr, _IONBF, 0);
   CommandLine options;
   if (const auto exitCode =
           answerCommandLine(argc, argv, kWindowsNotes, std::cout, std::cerr, options)) {

@@ -30,7 +30,7 @@ void Outputs::step(const DevicePass& pass, std::int64_t nowMs, Input input) {
   const bool inputLive = pass.inputLive && input == Input::kFollowsWalking;
   if (pass.sampled) {
     telemetry_.send(state_);
-    keys_.step(state_, inputLive);
+    keys_.step(state_, inputLive, nowMs);
   }
   stepOsc(nowMs, inputLive);
 }

@@ -30,10 +30,13 @@ void KeyEmulator::prepare(const WalkState& state) {
     keyDown_[d] = false;
   }
   mouseButtonHeld_ = false;
+  repeatingKey_.reset();
   lastMoveMode_ = state.moveMode;
 }
 
-void KeyEmulator::step(const WalkState& state, bool inputLive) {
+void KeyEmulator::step(const WalkState& state, bool inputLive, std::int64_t nowMs) {
+  nowMs_ = nowMs;
+  lastAsked_.reset();
   if (!inputLive) {
     releaseHeld();
     return;
@@ -62,6 +65,7 @@ void KeyEmulator::step(const WalkState& state, bool inputLive) {
   } else {
     stepSideStepMode(state);
   }
+  followRepeat();
 }
 
 void KeyEmulator::releaseAll() {
@@ -76,9 +80,8 @@ void KeyEmulator::stepTurnMode(const WalkState& state) {
     release(kFront);
     release(kLeft);
     release(kRight);
-    // A fresh button-down on every backward pass, without a release between.
-    injector_.sendMouse({.dx = 0, .dy = 0, .flags = kMouseEventLeftDown});
-    mouseButtonHeld_ = true;
+    // The button goes down once; the turn moves while it is held.
+    pressMouseButton();
     turn(state.headingAngle, state.rotationSpeed);
     return;
   }
@@ -134,28 +137,66 @@ void KeyEmulator::turn(float heading, float rotationSpeed) {
       {.dx = inRange ? static_cast<std::int32_t>(amount) : 0, .dy = 0, .flags = kMouseEventMove});
 }
 
+// A key already down goes down again only as its repeat, when that is due.
 void KeyEmulator::press(Direction direction) {
+  lastAsked_ = direction;
+  if (keyDown_[direction]) {
+    if (repeatingKey_ != direction || !repeat_ || nowMs_ < nextRepeatMs_) {
+      return;
+    }
+    // A late pass sends one repeat, never a burst: the next one keeps the
+    // rate if it can, else comes a whole interval after this one.
+    nextRepeatMs_ += repeat_->intervalMs;
+    if (nextRepeatMs_ <= nowMs_) {
+      nextRepeatMs_ = nowMs_ + repeat_->intervalMs;
+    }
+  }
   keys_[direction].flags = kPressFlags;
   injector_.sendKey(keys_[direction]);
   keyDown_[direction] = true;
 }
 
-// Sent whatever the key-down flag says; callers that only want held keys
-// check the flag themselves.
+// Only a key this program holds goes up: a release of any other would let go
+// of a key the user holds on the real keyboard.
 void KeyEmulator::release(Direction direction) {
+  if (!keyDown_[direction]) {
+    return;
+  }
   keys_[direction].flags = kReleaseFlags;
   injector_.sendKey(keys_[direction]);
   keyDown_[direction] = false;
+  if (repeatingKey_ == direction) {
+    repeatingKey_.reset();
+  }
+}
+
+// After the pass's events: the key it asked for last repeats from now on, a
+// delay after it became the one (as a keyboard repeats the key pressed last).
+// A pass that asks for no key changes nothing.
+void KeyEmulator::followRepeat() {
+  if (!lastAsked_ || lastAsked_ == repeatingKey_) {
+    return;
+  }
+  repeatingKey_ = lastAsked_;
+  repeat_ = injector_.keyRepeat();
+  if (repeat_) {
+    nextRepeatMs_ = nowMs_ + repeat_->delayMs;
+  }
 }
 
 // Held keys in the order front, left, back, right, then the mouse button.
 void KeyEmulator::releaseHeld() {
   for (Direction direction : {kFront, kLeft, kBack, kRight}) {
-    if (keyDown_[direction]) {
-      release(direction);
-    }
+    release(direction);
   }
   releaseMouseButton();
+}
+
+void KeyEmulator::pressMouseButton() {
+  if (!mouseButtonHeld_) {
+    injector_.sendMouse({.dx = 0, .dy = 0, .flags = kMouseEventLeftDown});
+    mouseButtonHeld_ = true;
+  }
 }
 
 void KeyEmulator::releaseMouseButton() {

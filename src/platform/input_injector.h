@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 // Synthetic keyboard and mouse input, sent to whatever program has the focus.
 // Flag values are those of the Windows input records, on every backend.
@@ -16,6 +17,13 @@ struct MouseInput {
   std::uint32_t flags = 0;
 };
 
+// How a held key repeats on the user's keyboard: the first repeat `delayMs` after the key went
+// down, then one every `intervalMs` (milliseconds).
+struct KeyRepeat {
+  std::int64_t delayMs = 0;
+  std::int64_t intervalMs = 0;
+};
+
 inline constexpr std::uint32_t kKeyEventKeyUp = 0x0002;
 inline constexpr std::uint32_t kKeyEventScanCode = 0x0008;
 inline constexpr std::uint32_t kMouseEventMove = 0x0001;
@@ -28,6 +36,9 @@ class InputInjector {
 
   // Hardware scan code of a virtual key on the current keyboard layout; 0 if none.
   virtual std::uint16_t scanCodeOf(std::uint16_t virtualKey) = 0;
+  // The repeats the caller must send for a key it holds down, as the user's keyboard settings
+  // say now; nothing when the system repeats held synthetic keys by itself.
+  virtual std::optional<KeyRepeat> keyRepeat() = 0;
   // Each event goes out on its own, in call order, at the latest on the next flush.
   virtual void sendKey(const KeyInput& input) = 0;
   virtual void sendMouse(const MouseInput& input) = 0;

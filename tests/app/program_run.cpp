@@ -203,6 +203,7 @@ class ProgramRun::Probes {
       run_.record("scan code " + std::to_string(virtualKey));
       return run_.fake.input.scanCodeOf(virtualKey);
     }
+    std::optional<KeyRepeat> keyRepeat() override { return run_.fake.input.keyRepeat(); }
     void sendKey(const KeyInput& input) override { run_.fake.input.sendKey(input); }
     void sendMouse(const MouseInput& input) override { run_.fake.input.sendMouse(input); }
 

@@ -25,6 +25,10 @@ namespace {
 class DiscardingInjector : public InputInjector {
  public:
   std::uint16_t scanCodeOf(std::uint16_t virtualKey) override { return virtualKey; }
+  // Repeats as a Windows keyboard's defaults: the key step sends them itself.
+  std::optional<KeyRepeat> keyRepeat() override {
+    return KeyRepeat{.delayMs = 500, .intervalMs = 33};
+  }
   void sendKey(const KeyInput&) override {}
   void sendMouse(const MouseInput&) override {}
 };
@@ -72,6 +76,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   DiscardingInjector injector;
   KeyEmulator keys(injector);
   keys.prepare(state);
+  std::int64_t passes = 0;
   FrameParser parser(link);
   SensorLink blockLink;
   FrameParser blockParser(blockLink);
@@ -87,7 +92,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       if (bytes[at] == '\n') {
         state.updateLocomotion(link);
         buildTelemetryRecord(state, datagram);
-        keys.step(state, true);
+        // A frame every 40 ms, as the device sends them.
+        keys.step(state, true, passes++ * 40);
       }
     }
     if (blockParser.feed(bytes + start, length) != frameEnded ||

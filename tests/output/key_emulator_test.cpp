@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <vector>
 
 #include "locomotion/walk_state.h"
@@ -67,13 +68,16 @@ class KeyEmulatorTest : public ::testing::Test {
     state.walking = 0;
     return pass();
   }
+  // A pass per device frame at 25 Hz.
   Events pass() {
-    emulator.step(state, inputLive);
+    emulator.step(state, inputLive, nowMs);
+    nowMs += 40;
     return fake.takeEvents();
   }
 
   WalkState state;
   bool inputLive = true;
+  std::int64_t nowMs = 0;
   FakeInputInjector fake;
   KeyEmulator emulator{fake};
 };
@@ -90,7 +94,7 @@ Events firstWalkingPass(std::int32_t moveMode, float heading) {
   emulator.prepare(state);
   state.walking = 1;
   state.headingAngle = heading;
-  emulator.step(state, true);
+  emulator.step(state, true, 0);
   return fake.takeEvents();
 }
 
@@ -98,10 +102,10 @@ TEST(KeyEmulator, SideStepModeSendsTheEventsOfEachHeadingZone) {
   const ZoneCase cases[] = {
       {10.0f, {press(kW)}},
       {0.0f, {press(kW)}},
-      {-60.0f, {release(kW), press(kA)}},
-      {60.0f, {release(kW), press(kD)}},
-      {-120.0f, {release(kW), press(kA)}},  // the backward boundary itself is a side zone
-      {120.0f, {release(kW), press(kD)}},
+      {-60.0f, {press(kA)}},  // W is not held: nothing to release
+      {60.0f, {press(kD)}},
+      {-120.0f, {press(kA)}},  // the backward boundary itself is a side zone
+      {120.0f, {press(kD)}},
       {150.0f, {press(kS)}},
       {-150.0f, {press(kS)}},
       {-180.0f, {press(kS)}},
@@ -117,21 +121,165 @@ TEST(KeyEmulator, SideStepModeSendsTheEventsOfEachHeadingZone) {
 
 TEST(KeyEmulator, TurnModeSendsTheEventsOfEachHeadingZone) {
   const ZoneCase cases[] = {
-      {0.0f, {press(kW), release(kA), release(kD)}},
-      {45.0f, {press(kW), release(kA), release(kD)}},
-      {-45.0f, {press(kW), release(kA), release(kD)}},
-      {kNaN, {press(kW), release(kA), release(kD)}},
+      {0.0f, {press(kW)}},  // A and D are not held: nothing to release
+      {45.0f, {press(kW)}},
+      {-45.0f, {press(kW)}},
+      {kNaN, {press(kW)}},
       {-60.0f, {press(kW), press(kA)}},
       {60.0f, {press(kW), press(kD)}},
       {-120.0f, {press(kW), press(kA)}},
       {120.0f, {press(kW), press(kD)}},
-      {150.0f, {release(kW), release(kA), release(kD), leftDown(), turn(1)}},
-      {-150.0f, {release(kW), release(kA), release(kD), leftDown(), turn(-1)}},
+      {150.0f, {leftDown(), turn(1)}},
+      {-150.0f, {leftDown(), turn(-1)}},
   };
   for (const ZoneCase& c : cases) {
     SCOPED_TRACE(c.heading);
     EXPECT_EQ(firstWalkingPass(1, c.heading), c.expected);
   }
+}
+
+// One pass of a sequence: its time, the walking flag and heading, and exactly
+// the events it sends.
+struct Pass {
+  std::int64_t atMs;
+  std::int32_t walking;
+  float heading;
+  Events expected;
+};
+
+struct Sequence {
+  const char* name;
+  std::int32_t moveMode;
+  std::optional<KeyRepeat> repeat;  // none: the system repeats held keys itself
+  std::vector<Pass> passes;
+};
+
+constexpr KeyRepeat kRepeat{.delayMs = 250, .intervalMs = 50};
+
+// A key goes down once and up once, as on a keyboard; where the system does not repeat held keys,
+// the key asked for last repeats at the given delay and interval; releases go only to held keys;
+// the drag holds the button down once.
+TEST(KeyEmulator, PassSequencesSendExactlyTheseEvents) {
+  const Sequence sequences[] = {
+      {"held forward key without repeats",
+       0,
+       std::nullopt,
+       {{0, 1, 10.0f, {press(kW)}},
+        {40, 1, 10.0f, {}},
+        {5000, 1, 0.0f, {}},
+        {5040, 0, 0.0f, {release(kW)}},
+        {5080, 0, 0.0f, {}}}},
+      {"forward key repeating after the delay at the interval",
+       0,
+       kRepeat,
+       {{0, 1, 10.0f, {press(kW)}},
+        {249, 1, 10.0f, {}},
+        {250, 1, 10.0f, {press(kW)}},
+        {299, 1, 10.0f, {}},
+        {300, 1, 10.0f, {press(kW)}},
+        {351, 1, 10.0f, {press(kW)}},  // a late pass keeps the rate
+        {400, 1, 10.0f, {press(kW)}},
+        {510, 1, 10.0f, {press(kW)}},  // one repeat after a long gap, not a burst
+        {550, 1, 10.0f, {}},
+        {560, 1, 10.0f, {press(kW)}},
+        {600, 0, 10.0f, {release(kW)}},
+        {1000, 0, 10.0f, {}}}},
+      {"a boundary pass sends nothing, not even a due repeat",
+       0,
+       kRepeat,
+       {{0, 1, 10.0f, {press(kW)}},
+        {260, 1, 45.0f, {}},
+        {280, 1, 10.0f, {press(kW)}},
+        {299, 1, 10.0f, {}},
+        {300, 1, 10.0f, {press(kW)}}}},
+      {"the side key repeats; the front key comes back and repeats after the delay",
+       0,
+       kRepeat,
+       {{0, 1, 10.0f, {press(kW)}},
+        {100, 1, -60.0f, {release(kW), press(kA)}},
+        {349, 1, -60.0f, {}},
+        {350, 1, -60.0f, {press(kA)}},
+        {400, 1, 10.0f, {press(kW)}},  // A stays down, as the movement mode holds it
+        {450, 1, 10.0f, {}},
+        {650, 1, 10.0f, {press(kW)}},
+        {700, 0, 10.0f, {release(kW), release(kA)}}}},
+      {"walking backward holds the back key with the front key",
+       0,
+       kRepeat,
+       {{0, 1, 10.0f, {press(kW)}},
+        {100, 1, 150.0f, {press(kS)}},
+        {350, 1, 150.0f, {press(kS)}},
+        {360, 0, 150.0f, {release(kW), release(kS)}}}},
+      {"turning: the side key repeats, the front key again once the side key is up",
+       1,
+       kRepeat,
+       {{0, 1, -60.0f, {press(kW), press(kA)}},
+        {250, 1, -60.0f, {press(kA)}},
+        {260, 1, 0.0f, {release(kA)}},
+        {500, 1, 0.0f, {}},
+        {510, 1, 0.0f, {press(kW)}},
+        {520, 1, 60.0f, {press(kD)}},
+        {770, 1, 60.0f, {press(kD)}},
+        {780, 0, 60.0f, {release(kW), release(kD)}}}},
+      {"the drag: one button-down, a turn every pass, one button-up when the zone ends",
+       1,
+       kRepeat,
+       {{0, 1, 0.0f, {press(kW)}},
+        {40, 1, 150.0f, {release(kW), leftDown(), turn(1)}},
+        {80, 1, 150.0f, {turn(1)}},
+        {600, 1, -150.0f, {turn(-1)}},
+        {640, 1, 0.0f, {leftUp(), press(kW)}},
+        {890, 1, 0.0f, {press(kW)}}}},
+      {"the drag ends with walking",
+       1,
+       std::nullopt,
+       {{0, 1, 150.0f, {leftDown(), turn(1)}},
+        {40, 1, -150.0f, {turn(-1)}},
+        {80, 0, -150.0f, {leftUp()}},
+        {120, 1, -150.0f, {leftDown(), turn(-1)}}}},
+      {"a key let go of and pressed again waits the whole delay",
+       0,
+       kRepeat,
+       {{0, 1, 10.0f, {press(kW)}},
+        {240, 0, 10.0f, {release(kW)}},
+        {260, 1, 10.0f, {press(kW)}},
+        {500, 1, 10.0f, {}},
+        {510, 1, 10.0f, {press(kW)}}}},
+  };
+  for (const Sequence& sequence : sequences) {
+    SCOPED_TRACE(sequence.name);
+    FakeInputInjector fake;
+    fake.setKeyRepeat(sequence.repeat);
+    KeyEmulator emulator(fake);
+    WalkState state = desktopDefaults(sequence.moveMode);
+    emulator.prepare(state);
+    for (const Pass& pass : sequence.passes) {
+      SCOPED_TRACE(testing::Message() << "pass at " << pass.atMs << " ms");
+      state.walking = pass.walking;
+      state.headingAngle = pass.heading;
+      emulator.step(state, true, pass.atMs);
+      EXPECT_EQ(fake.takeEvents(), pass.expected);
+    }
+  }
+}
+
+// The repeat follows the keyboard settings as they are when a key starts repeating.
+TEST_F(KeyEmulatorTest, RepeatFollowsTheSettingsAKeyStartsRepeatingWith) {
+  start(0);
+  fake.setKeyRepeat(kRepeat);
+  state.walking = 1;
+  state.headingAngle = 10.0f;
+  emulator.step(state, true, 0);
+  fake.setKeyRepeat(KeyRepeat{.delayMs = 1000, .intervalMs = 100});
+  emulator.step(state, true, 250);
+  EXPECT_EQ(fake.takeEvents(), (Events{press(kW), press(kW)}));
+  state.headingAngle = -60.0f;
+  emulator.step(state, true, 260);
+  emulator.step(state, true, 1259);
+  EXPECT_EQ(fake.takeEvents(), (Events{release(kW), press(kA)}));
+  emulator.step(state, true, 1260);
+  emulator.step(state, true, 1360);
+  EXPECT_EQ(fake.takeEvents(), (Events{press(kA), press(kA)}));
 }
 
 TEST(KeyEmulator, TurnAmountIsTheDoubleProductTruncatedTowardZero) {
@@ -155,7 +303,7 @@ TEST(KeyEmulator, TurnAmountIsTheDoubleProductTruncatedTowardZero) {
     state.walking = 1;
     state.headingAngle = c.heading;
     state.rotationSpeed = c.rotationSpeed;
-    emulator.step(state, true);
+    emulator.step(state, true, 0);
     const Events events = fake.takeEvents();
     ASSERT_FALSE(events.empty());
     EXPECT_EQ(events.back(), turn(c.dx));
@@ -176,22 +324,12 @@ TEST(KeyEmulator, TurnThatIsNoNumberInRangeMovesNothing) {
     state.walking = 1;
     state.headingAngle = 150.0f;
     state.rotationSpeed = speed;
-    emulator.step(state, true);
+    emulator.step(state, true, 0);
     const Events events = fake.takeEvents();
     ASSERT_GE(events.size(), 2u);
     EXPECT_EQ(events[events.size() - 2], InjectedEvent::mouse(0, 0, kMouseEventLeftDown));
     EXPECT_EQ(events.back(), turn(0));
   }
-}
-
-TEST_F(KeyEmulatorTest, SideStepModeRepeatsPressesAndKeepsSideKeysUntilWalkingStops) {
-  start(0);
-  EXPECT_EQ(walkAt(-60.0f), (Events{release(kW), press(kA)}));
-  EXPECT_EQ(walkAt(-60.0f), (Events{release(kW), press(kA)}));
-  EXPECT_EQ(walkAt(10.0f), (Events{press(kW)}));
-  EXPECT_EQ(walkAt(10.0f), (Events{press(kW)}));
-  EXPECT_EQ(stopWalking(), (Events{release(kW), release(kA)}));
-  EXPECT_EQ(stopWalking(), Events{});
 }
 
 TEST_F(KeyEmulatorTest, WalkingStopReleasesHeldKeysFrontLeftBackRight) {
@@ -206,7 +344,7 @@ TEST_F(KeyEmulatorTest, WalkingStopReleasesHeldKeysFrontLeftBackRight) {
 TEST_F(KeyEmulatorTest, TurnModeSideKeysDoNotReleaseEachOther) {
   start(1);
   EXPECT_EQ(walkAt(-60.0f), (Events{press(kW), press(kA)}));
-  EXPECT_EQ(walkAt(60.0f), (Events{press(kW), press(kD)}));
+  EXPECT_EQ(walkAt(60.0f), (Events{press(kD)}));
   EXPECT_EQ(stopWalking(), (Events{release(kW), release(kA), release(kD)}));
 }
 
@@ -236,7 +374,7 @@ TEST_F(KeyEmulatorTest, KeyCodesAreTheLow16BitsReadAtPreparation) {
   EXPECT_EQ(walkAt(10.0f), (Events{press(0x57)}));
   EXPECT_EQ(walkAt(150.0f), (Events{press(0xFFFF)}));
   EXPECT_EQ(walkAt(-60.0f), (Events{release(0x57), press(0x41)}));
-  EXPECT_EQ(walkAt(60.0f), (Events{release(0x57), press(0)}));
+  EXPECT_EQ(walkAt(60.0f), (Events{press(0)}));
 }
 
 TEST_F(KeyEmulatorTest, LeavingDesktopModeReleasesHeldKeysOnce) {
@@ -265,7 +403,7 @@ TEST_F(KeyEmulatorTest, ChangingToTurnModeReleasesHeldKeysBeforeThePass) {
   walkAt(150.0f);
   walkAt(10.0f);
   state.moveMode = 1;
-  EXPECT_EQ(walkAt(0.0f), (Events{release(kW), release(kS), press(kW), release(kA), release(kD)}));
+  EXPECT_EQ(walkAt(0.0f), (Events{release(kW), release(kS), press(kW)}));
   // The back key is no longer held.
   EXPECT_EQ(stopWalking(), (Events{release(kW)}));
 }
@@ -293,8 +431,8 @@ TEST_F(KeyEmulatorTest, UnknownMoveModeReleasesHeldInputsAndSendsNothingElse) {
 
 TEST_F(KeyEmulatorTest, MouseButtonIsReleasedFirstWhenTheHeadingLeavesTheBackwardZone) {
   const ZoneCase cases[] = {
-      {0.0f, {leftUp(), press(kW), release(kA), release(kD)}},
-      {kNaN, {leftUp(), press(kW), release(kA), release(kD)}},
+      {0.0f, {leftUp(), press(kW)}},
+      {kNaN, {leftUp(), press(kW)}},
       {-60.0f, {leftUp(), press(kW), press(kA)}},
       {60.0f, {leftUp(), press(kW), press(kD)}},
   };
@@ -303,15 +441,17 @@ TEST_F(KeyEmulatorTest, MouseButtonIsReleasedFirstWhenTheHeadingLeavesTheBackwar
     start(1);
     walkAt(150.0f);
     EXPECT_EQ(walkAt(c.heading), c.expected);
-    EXPECT_EQ(walkAt(c.heading).front(), press(kW));  // released only once
+    EXPECT_EQ(walkAt(c.heading), Events{});  // released only once
     stopWalking();
   }
 }
 
-TEST_F(KeyEmulatorTest, EveryBackwardPassSendsAFreshButtonDownWithoutARelease) {
+TEST_F(KeyEmulatorTest, TheButtonGoesDownOnceAndTheTurnMovesOnEveryBackwardPass) {
   start(1);
-  walkAt(150.0f);
-  EXPECT_EQ(walkAt(-150.0f), (Events{release(kW), release(kA), release(kD), leftDown(), turn(-1)}));
+  walkAt(0.0f);
+  EXPECT_EQ(walkAt(150.0f), (Events{release(kW), leftDown(), turn(1)}));
+  EXPECT_EQ(walkAt(150.0f), (Events{turn(1)}));
+  EXPECT_EQ(walkAt(-150.0f), (Events{turn(-1)}));
 }
 
 TEST_F(KeyEmulatorTest, WalkingStopReleasesTheMouseButton) {
@@ -343,7 +483,7 @@ TEST_F(KeyEmulatorTest, InputThatIsNotLiveReleasesEverythingOnceAndSendsNothingU
   EXPECT_EQ(walkAt(-150.0f), Events{});
   EXPECT_EQ(walkAt(0.0f), Events{});
   inputLive = true;
-  EXPECT_EQ(walkAt(-150.0f), (Events{release(kW), release(kA), release(kD), leftDown(), turn(-1)}));
+  EXPECT_EQ(walkAt(-150.0f), (Events{leftDown(), turn(-1)}));
 }
 
 TEST_F(KeyEmulatorTest, ReleaseAllLetsGoOfEverythingHeldOnce) {

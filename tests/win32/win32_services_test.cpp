@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstdlib>
 #include <limits>
 #include <optional>
@@ -158,6 +159,35 @@ TEST(InputInjectorWin32, ScanCodesComeFromTheKeyboardLayout) {
   EXPECT_EQ(injector.scanCodeOf(0), 0);
 }
 
+// Windows repeats no synthetic key: the injector answers with the user's keyboard delay and
+// speed, read when asked.
+TEST(InputInjectorWin32, KeyRepeatFollowsTheKeyboardSettings) {
+  int oldDelay = 0;
+  DWORD oldSpeed = 0;
+  ASSERT_TRUE(SystemParametersInfoW(SPI_GETKEYBOARDDELAY, 0, &oldDelay, 0));
+  ASSERT_TRUE(SystemParametersInfoW(SPI_GETKEYBOARDSPEED, 0, &oldSpeed, 0));
+  struct Case {
+    UINT delay;
+    UINT speed;
+    std::int64_t delayMs;
+    std::int64_t intervalMs;
+  };
+  // About 250 ms to 1 s of delay, 2.5 to 30 repeats a second, in even steps.
+  const Case cases[] = {{0, 0, 250, 400}, {1, 31, 500, 33}, {3, 15, 1000, 63}, {2, 20, 750, 49}};
+  InputInjectorWin32 injector;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "delay " << c.delay << ", speed " << c.speed);
+    ASSERT_TRUE(SystemParametersInfoW(SPI_SETKEYBOARDDELAY, c.delay, nullptr, 0));
+    ASSERT_TRUE(SystemParametersInfoW(SPI_SETKEYBOARDSPEED, c.speed, nullptr, 0));
+    const std::optional<KeyRepeat> repeat = injector.keyRepeat();
+    ASSERT_TRUE(repeat.has_value());
+    EXPECT_EQ(repeat->delayMs, c.delayMs);
+    EXPECT_EQ(repeat->intervalMs, c.intervalMs);
+  }
+  SystemParametersInfoW(SPI_SETKEYBOARDDELAY, static_cast<UINT>(oldDelay), nullptr, 0);
+  SystemParametersInfoW(SPI_SETKEYBOARDSPEED, oldSpeed, nullptr, 0);
+}
+
 // The local IPv4 address of the UDP socket bound to `port`, from the system's table of UDP
 // endpoints; nothing when no socket has that port.
 std::optional<std::string> localAddressOfUdpPort(std::uint16_t port) {
@@ -263,10 +293,10 @@ void walkThroughEveryZone(InputInjector& injector) {
   state.walking = 1;
   for (const float heading : {10.0f, -60.0f, 150.0f}) {
     state.headingAngle = heading;
-    emulator.step(state, true);
+    emulator.step(state, true, 0);
   }
   state.walking = 0;
-  emulator.step(state, true);
+  emulator.step(state, true, 0);
 }
 
 TEST(InputInjectorWin32, HooksSeeScanCodeEventsOfTheWalkingKeys) {

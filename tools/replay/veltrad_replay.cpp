@@ -88,6 +88,8 @@ class PrintingInjector : public InputInjector {
   explicit PrintingInjector(Output& out, bool enabled) : out_(out), enabled_(enabled) {}
 
   std::uint16_t scanCodeOf(std::uint16_t) override { return 0; }
+  // A recording has no clock: held keys are listed as held, without repeats.
+  std::optional<KeyRepeat> keyRepeat() override { return std::nullopt; }
 
   void sendKey(const KeyInput& input) override {
     if (!enabled_) {
@@ -213,7 +215,7 @@ int main(int argc, char** argv) {
         out.text({datagram.data(), *length});
       }
       // Every recorded line is a frame as it arrived: the stream never stalls here.
-      keyEmulator.step(state, true);
+      keyEmulator.step(state, true, 0);
     }
   }
   out.flush();

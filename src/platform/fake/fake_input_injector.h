@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <iosfwd>
+#include <optional>
 #include <vector>
 
 #include "platform/input_injector.h"
@@ -32,7 +33,8 @@ std::ostream& operator<<(std::ostream& out, const InjectedEvent& event);
 
 // Records every injected event, in order, instead of sending it anywhere.
 // Scan codes follow a fixed rule so tests can predict them: the scan code of
-// virtual key v is (v + 0x100) modulo 0x10000.
+// virtual key v is (v + 0x100) modulo 0x10000. Held keys repeat by themselves
+// (as on X11) unless a test sets a key repeat.
 class FakeInputInjector : public InputInjector {
  public:
   static std::uint16_t scanCodeRule(std::uint16_t virtualKey) {
@@ -40,12 +42,16 @@ class FakeInputInjector : public InputInjector {
   }
 
   std::uint16_t scanCodeOf(std::uint16_t virtualKey) override;
+  std::optional<KeyRepeat> keyRepeat() override { return keyRepeat_; }
   void sendKey(const KeyInput& input) override;
   void sendMouse(const MouseInput& input) override;
 
   // The events recorded since the last call, oldest first; clears the record.
   std::vector<InjectedEvent> takeEvents();
+  // What keyRepeat answers from now on.
+  void setKeyRepeat(std::optional<KeyRepeat> repeat) { keyRepeat_ = repeat; }
 
  private:
   std::vector<InjectedEvent> events_;
+  std::optional<KeyRepeat> keyRepeat_;
 };

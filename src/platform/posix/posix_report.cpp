@@ -4,8 +4,14 @@
 #include <cstring>
 #include <string>
 
+// The line goes out whole and at once, whatever buffering stderr has: a report must reach a pipe
+// before the program is killed, and not interleave with another thread's.
 void reportPosix(std::string_view message) {
-  std::fprintf(stderr, "posix: %.*s\n", static_cast<int>(message.size()), message.data());
+  std::string line = "posix: ";
+  line += message;
+  line += '\n';
+  std::fputs(line.c_str(), stderr);
+  std::fflush(stderr);
 }
 
 void reportPosixFailure(std::string_view what, int error) {

@@ -2,8 +2,8 @@
 
 #include <string_view>
 
-// Writes "posix: <message>" as one line to stderr. The backends' only way of
-// telling about an operating-system failure.
+// Writes "posix: <message>" as one line to stderr, whole and flushed. The
+// backends' only way of telling about an operating-system failure.
 void reportPosix(std::string_view message);
 
 // Writes "posix: <what>: <the text of errno value `error`>" to stderr.

@@ -31,7 +31,9 @@ void reportWin32(std::string_view message) {
   std::string line = "win32: ";
   line += message;
   line += '\n';
+  // Whole and at once, whatever buffering stderr has (the C runtime buffers it on a pipe).
   std::fputs(line.c_str(), stderr);
+  std::fflush(stderr);
   // A program started from the desktop has no stderr; a debugger or a debug viewer shows this.
   OutputDebugStringW(widenUtf8(line).c_str());
 }

@@ -8,8 +8,8 @@
 std::wstring widenUtf8(std::string_view text);
 std::string narrowToUtf8(std::wstring_view text);
 
-// Writes "win32: <message>" as one line to stderr and to the debug output. The backend's only way
-// of telling about an operating-system failure.
+// Writes "win32: <message>" as one line to stderr (whole and flushed) and to the debug output. The
+// backend's only way of telling about an operating-system failure.
 void reportWin32(std::string_view message);
 
 // Writes "win32: <what>: <the system's text for error code `error`>" to stderr.

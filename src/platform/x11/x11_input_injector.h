@@ -24,6 +24,8 @@ class InputInjectorX11 final : public InputInjector {
   // (0 when the key is unknown). Only for the record: sendKey uses the
   // virtual-key code.
   std::uint16_t scanCodeOf(std::uint16_t virtualKey) override;
+  // The server repeats a held key by itself, at the user's settings: nothing to send.
+  std::optional<KeyRepeat> keyRepeat() override { return std::nullopt; }
   // Press, or release with kKeyEventKeyUp.
   void sendKey(const KeyInput& input) override;
   // Relative motion with kMouseEventMove, then button 1 down or up with

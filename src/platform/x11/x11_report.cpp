@@ -57,8 +57,14 @@ void setX11ConnectionLostAction(std::function<void()> action) {
   connectionLostAction() = std::move(action);
 }
 
+// The line goes out whole and at once, whatever buffering stderr has: a report must reach a pipe
+// before the program is killed, and not interleave with another thread's.
 void reportX11(std::string_view message) {
-  std::fprintf(stderr, "x11: %.*s\n", static_cast<int>(message.size()), message.data());
+  std::string line = "x11: ";
+  line += message;
+  line += '\n';
+  std::fputs(line.c_str(), stderr);
+  std::fflush(stderr);
 }
 
 void installX11ErrorHandlers() {

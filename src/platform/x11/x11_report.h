@@ -5,8 +5,8 @@
 #include <functional>
 #include <string_view>
 
-// Writes "x11: <message>" as one line to stderr: the X11 backend's only way of telling about a
-// failure of the display.
+// Writes "x11: <message>" as one line to stderr, whole and flushed: the X11 backend's only way of
+// telling about a failure of the display.
 void reportX11(std::string_view message);
 
 // Makes Xlib report protocol errors through reportX11 (each kind once) instead of ending the
