@@ -62,7 +62,8 @@ void Outputs::startOsc(const OscOption& option) {
   const std::optional<OscDestination> destination = parseOscDestination(
       option.host.value_or(state_.oscHost), option.port.value_or(state_.oscPort), error);
   if (!destination) {
-    std::cerr << "veltrad: OSC output off: " << error << '\n';
+    // One write, so the line arrives whole.
+    std::cerr << ("veltrad: OSC output off: " + error + '\n') << std::flush;
     return;
   }
   if (platform_.osc.open(destination->host, destination->port)) {
