@@ -15,9 +15,9 @@
 #include "output/key_emulator.h"
 #include "platform/input_injector.h"
 #include "platform/win32/win32_datagram.h"
-#include "platform/win32/win32_input.h"
+#include "platform/win32/win32_input_injector.h"
 #include "platform/win32/win32_instance_guard.h"
-#include "platform/win32/win32_osc.h"
+#include "platform/win32/win32_osc_sender.h"
 #include "platform/win32/win32_serial.h"
 #include "platform/win32/win32_text.h"
 
@@ -180,8 +180,8 @@ void walkThroughEveryZone(InputInjector& injector) {
   state.moveBackKeyCode = 'S';
   state.moveLeftKeyCode = 'A';
   state.moveRightKeyCode = 'D';
-  state.appMode = 1;
-  state.moveMode = 0;
+  state.appMode = kAppModeDesktop;
+  state.moveMode = kMoveModeSideStep;
   KeyEmulator emulator(injector);
   emulator.prepare(state);
   state.walking = 1;
