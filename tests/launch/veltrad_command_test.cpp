@@ -17,12 +17,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "file_text.h"
 #include "x11_server.h"
 
 namespace {
@@ -33,11 +33,6 @@ using Clock = std::chrono::steady_clock;
 std::string veltradCommand() {
   const char* installed = std::getenv("VELTRAD_COMMAND");
   return installed != nullptr && *installed != '\0' ? installed : VELTRAD_BUILD_COMMAND;
-}
-
-std::string fileText(const fs::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
 }
 
 // An empty folder standing in for the user's home; removed at the end.

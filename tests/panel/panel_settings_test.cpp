@@ -1,18 +1,13 @@
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 
+#include "file_text.h"
 #include "panel_fixture.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string readFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 void writeFile(const fs::path& path, const std::string& text) {
   std::ofstream(path, std::ios::binary) << text;
@@ -23,8 +18,8 @@ std::string otherSettings() {
   WalkState other;
   loadSettingsFromText(other, "");
   other.comID = 12;
-  other.appMode = 0;
-  other.moveMode = 0;
+  other.appMode = kAppModeVr;
+  other.moveMode = kMoveModeSideStep;
   other.autoCalibration = 1;
   other.walkFThreshold = 0.5f;
   other.numStep = 77;
@@ -93,12 +88,12 @@ TEST_F(SettingsCommands, SaveWritesTheCurrentSettingsUnderTheChosenName) {
   ASSERT_EQ(fake.fileDialogs.shown().size(), 1u);
   EXPECT_TRUE(fake.fileDialogs.shown()[0].save);
   EXPECT_EQ(fake.fileDialogs.shown()[0].defaultExtension, "ini");
-  EXPECT_EQ(readFile(file), settingsFileText(state));
+  EXPECT_EQ(fileText(file), settingsFileText(state));
 }
 
 TEST(PanelSettingsAtExit, AreSavedOnlyOnceTheStartupSettingsWereLoaded) {
   InTemporaryFolder folder;
-  FakePlatform fake;
+  PlatformFake fake;
   Platform platform = fake.platform();
   SensorLink link;
   WalkState state;
@@ -109,7 +104,7 @@ TEST(PanelSettingsAtExit, AreSavedOnlyOnceTheStartupSettingsWereLoaded) {
     // overwrite the running copy's file.
     UIEx refused(platform, link, state);
   }
-  EXPECT_EQ(readFile(UIEx::kSettingsPath), otherSettings());
+  EXPECT_EQ(fileText(UIEx::kSettingsPath), otherSettings());
 
   {
     UIEx panel(platform, link, state);
@@ -120,7 +115,7 @@ TEST(PanelSettingsAtExit, AreSavedOnlyOnceTheStartupSettingsWereLoaded) {
   WalkState saved;
   loadSettings(saved, UIEx::kSettingsPath);
   EXPECT_EQ(saved.numStep, 78);
-  EXPECT_EQ(readFile(UIEx::kSettingsPath), settingsFileText(state));
+  EXPECT_EQ(fileText(UIEx::kSettingsPath), settingsFileText(state));
 }
 
 }  // namespace
