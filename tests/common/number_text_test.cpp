@@ -255,8 +255,9 @@ TEST(ParseDecimal, RandomTokensMatchStrtod) {
         const std::string padded =
             std::string(decimals + 1 - std::min(digits.size(), decimals + 1), '0') + digits;
         const std::size_t point = padded.size() - decimals;
-        text = digit(random) < 5 ? "-" : "";
-        text.append(padded, 0, point).append(1, '.').append(padded, point);
+        std::string number(digit(random) < 5 ? "-" : "");
+        number.append(padded, 0, point).append(1, '.').append(padded, point);
+        text = std::move(number);
         break;
       }
       default: {  // a random finite double at full precision
