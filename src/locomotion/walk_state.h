@@ -30,8 +30,8 @@ struct WalkState {
   float walkSpeedFB = 0.0f;           // 0 to 1, passed on in the telemetry record
   float walkSpeedLR = 0.0f;           // 0 to 1, passed on in the telemetry record
   float rotationSpeed = 0.0f;         // 0 to 1, scales the emulated mouse turn
-  std::int32_t appMode = 0;           // 0: VR (telemetry only), 1: desktop (key emulation)
-  std::int32_t moveMode = 0;          // 0: forward and side-step, 1: forward and turn
+  std::int32_t appMode = 0;           // kAppModeVr or kAppModeDesktop
+  std::int32_t moveMode = 0;          // kMoveModeSideStep or kMoveModeTurn
   std::int32_t moveFrontKeyCode = 0;  // Windows virtual-key codes
   std::int32_t moveBackKeyCode = 0;
   std::int32_t moveLeftKeyCode = 0;
@@ -67,14 +67,11 @@ struct WalkState {
   float lastFrameCounter = 0.0f;
 
   // Settings of the OSC output for VR apps (stored in the settings file's
-  // optional "osc" section). Host and port are kept as written and checked
-  // when the output starts; they start at the file's defaults, so a record
-  // that was never loaded does not count as set up for OSC.
-  static constexpr const char* kDefaultOscHost = "127.0.0.1";
-  static constexpr const char* kDefaultOscPort = "9000";
+  // optional "osc" section, which also holds their defaults). Host and port
+  // are kept as written and checked when the output starts.
   std::int32_t oscEnabled = 0;  // 1: on
-  std::string oscHost = kDefaultOscHost;
-  std::string oscPort = kDefaultOscPort;
+  std::string oscHost;
+  std::string oscPort;
 
   // Derives the walking state from the link's current sample. Runs on every
   // processing pass; the per-frame work (walking decision, step counting,
@@ -90,8 +87,18 @@ struct WalkState {
 };
 
 // The process-wide instance, created with every field zero (the OSC host and
-// port at their defaults) on first use and never freed.
+// port empty) on first use and never freed.
 WalkState& getWalkState();
+
+// The values of appMode: VR sends the telemetry record only; desktop also
+// emulates keys and mouse turns.
+inline constexpr std::int32_t kAppModeVr = 0;
+inline constexpr std::int32_t kAppModeDesktop = 1;
+// The values of moveMode: walking backward walks backward and the side zones
+// step sideways, or walking backward turns and the side zones walk forward
+// and sideways.
+inline constexpr std::int32_t kMoveModeSideStep = 0;
+inline constexpr std::int32_t kMoveModeTurn = 1;
 
 // Device field that feeds each sensor position.
 inline constexpr std::array<int, WalkState::kSensorCount> kDeviceFieldOfPosition = {7, 6, 4, 5,

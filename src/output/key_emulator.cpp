@@ -13,10 +13,6 @@ namespace {
 constexpr std::uint32_t kPressFlags = kKeyEventScanCode;
 constexpr std::uint32_t kReleaseFlags = kKeyEventScanCode | kKeyEventKeyUp;
 
-constexpr std::int32_t kDesktopMode = 1;
-constexpr std::int32_t kSideStepMode = 0;
-constexpr std::int32_t kTurnMode = 1;
-
 }  // namespace
 
 KeyEmulator::KeyEmulator(InputInjector& injector) : injector_(injector) {}
@@ -42,7 +38,7 @@ void KeyEmulator::step(const WalkState& state, bool inputLive, std::int64_t nowM
     return;
   }
   // Leaving desktop mode lets go of everything; VR passes then send nothing.
-  if (state.appMode != kDesktopMode) {
+  if (state.appMode != kAppModeDesktop) {
     releaseHeld();
     lastMoveMode_ = state.moveMode;
     return;
@@ -52,7 +48,7 @@ void KeyEmulator::step(const WalkState& state, bool inputLive, std::int64_t nowM
     releaseHeld();
     lastMoveMode_ = state.moveMode;
   }
-  if (state.moveMode != kSideStepMode && state.moveMode != kTurnMode) {
+  if (state.moveMode != kMoveModeSideStep && state.moveMode != kMoveModeTurn) {
     releaseHeld();
     return;
   }
@@ -60,7 +56,7 @@ void KeyEmulator::step(const WalkState& state, bool inputLive, std::int64_t nowM
     releaseHeld();
     return;
   }
-  if (state.moveMode == kTurnMode) {
+  if (state.moveMode == kMoveModeTurn) {
     stepTurnMode(state);
   } else {
     stepSideStepMode(state);

@@ -8,9 +8,6 @@
 
 namespace {
 
-constexpr std::int32_t kSideStepMode = 0;
-constexpr std::int32_t kTurnMode = 1;
-
 // Steps per second: below the first nothing moves, from the second on the
 // pace is full.
 constexpr double kCreepCadence = 0.25;
@@ -54,7 +51,7 @@ OscAxes oscAxes(const WalkState& state, HeadingZone zone, float magnitude, bool 
   }
   const float forward = magnitude * finiteSpeed(state.walkSpeedFB);
   const float sideways = magnitude * finiteSpeed(state.walkSpeedLR);
-  if (state.moveMode == kTurnMode) {
+  if (state.moveMode == kMoveModeTurn) {
     switch (zone) {
       case HeadingZone::kBackward: {
         const float side = turnRight ? 1.0f : -1.0f;
@@ -69,7 +66,7 @@ OscAxes oscAxes(const WalkState& state, HeadingZone zone, float magnitude, bool 
         return {forward, 0.0f, 0.0f};
     }
   }
-  if (state.moveMode == kSideStepMode) {
+  if (state.moveMode == kMoveModeSideStep) {
     switch (zone) {
       case HeadingZone::kBackward:
         return {-forward, 0.0f, 0.0f};
@@ -127,7 +124,7 @@ void OscLocomotion::step(const WalkState& state, double now, bool inputLive) {
   // On a boundary the side-step mode keeps going the way it went, as its held
   // keys do.
   HeadingZone zone = headingZone(state);
-  if (state.moveMode == kSideStepMode) {
+  if (state.moveMode == kMoveModeSideStep) {
     if (zone == HeadingZone::kOnBoundary) {
       zone = heldZone_;
     } else {

@@ -29,9 +29,9 @@ inline constexpr std::array<std::string_view, 3> kOscAxisAddresses = {
 float paceMagnitude(double stepsPerSecond);
 
 // The axes for walking at `magnitude` (0 to 1) toward `zone`, as the key
-// emulator would move: ahead is forward; in the side-step mode (moveMode 0)
+// emulator would move: ahead is forward; in the side-step mode (kMoveModeSideStep)
 // backward is backward and the side zones step sideways; in the turning mode
-// (moveMode 1) backward turns (right when `turnRight`) and the side zones walk
+// (kMoveModeTurn) backward turns (right when `turnRight`) and the side zones walk
 // forward and sideways, a boundary walking straight ahead.
 // walkSpeedFB, walkSpeedLR and rotationSpeed scale the forward/backward,
 // sideways and turning axes; one that is not a finite number counts as 0. A

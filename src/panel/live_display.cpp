@@ -5,6 +5,7 @@
 #include <string>
 
 #include "common/number_text.h"
+#include "locomotion/walk_state.h"
 #include "panel/ui_ex.h"
 
 namespace {
@@ -139,12 +140,13 @@ void UIEx::showLiveValues(const LiveValues& now) {
   setDisplay(walkFThresholdText, absolute(walkFThresholdText, kWalkFThreshold));
 
   // Grey marks the speeds whose buttons have no effect in this mode.
-  const Color walkSpeedColor = s.appMode != 0 ? kGrey : kWhite;
+  const Color walkSpeedColor = s.appMode != kAppModeVr ? kGrey : kWhite;
   setDisplay(walkSpeedFBLabel, walkSpeedFBLabel.text, walkSpeedColor);
   setDisplay(walkSpeedFBText, absolute(walkSpeedFBText, kWalkSpeedFB), walkSpeedColor);
   setDisplay(walkSpeedLRLabel, walkSpeedLRLabel.text, walkSpeedColor);
   setDisplay(walkSpeedLRText, absolute(walkSpeedLRText, kWalkSpeedLR), walkSpeedColor);
-  const Color rotationColor = s.appMode == 1 && s.moveMode == 0 ? kGrey : kWhite;
+  const Color rotationColor =
+      s.appMode == kAppModeDesktop && s.moveMode == kMoveModeSideStep ? kGrey : kWhite;
   setDisplay(rotationSpeedLabel, rotationSpeedLabel.text, rotationColor);
   setDisplay(rotationSpeedText, absolute(rotationSpeedText, kRotationSpeed), rotationColor);
 

@@ -3,15 +3,8 @@
 #include "resources/resources.h"
 #include "sensor/sensor_link.h"
 
-namespace {
-
-// The tray icon's identifier, as the shell adds it.
-constexpr WParam kTrayIconId = 0;
-
-}  // namespace
-
 void UIEx::onTrayNotify(WParam wParam, LParam lParam) {
-  if (wParam != kTrayIconId) {
+  if (wParam != static_cast<WParam>(kMainTrayIconId)) {
     return;
   }
   if (lParam == kMessageLeftButtonDown) {

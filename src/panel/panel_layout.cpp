@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <string>
 
+#include "locomotion/walk_state.h"
 #include "panel/ui_ex.h"
 #include "platform/window_messages.h"
 #include "sensor/sensor_link.h"
@@ -229,9 +230,9 @@ std::string UIEx::stateLabelText(StateLabel label) const {
     case StateLabel::connection:
       return link_.connected.load(std::memory_order_relaxed) != 0 ? "・・・接続済" : "・・・未接続";
     case StateLabel::appMode:
-      return state_.appMode == 0 ? "VRモード　　　　　　" : "デスクトップモード";
+      return state_.appMode == kAppModeVr ? "VRモード　　　　　　" : "デスクトップモード";
     case StateLabel::moveMode:
-      return state_.moveMode == 0 ? "前進・横歩きモード" : "前進・旋回モード　　";
+      return state_.moveMode == kMoveModeSideStep ? "前進・横歩きモード" : "前進・旋回モード　　";
     case StateLabel::autoCalibration:
       return state_.autoCalibration == 1 ? "自動キャリブレーション：有効"
                                          : "自動キャリブレーション：無効";

@@ -11,6 +11,10 @@
 inline constexpr int kIconResource = 101;
 inline constexpr int kTrayMenuResource = 102;
 
+// The identifier the main window's tray icon is added with; the tray reports it back with every
+// click on the icon.
+inline constexpr int kMainTrayIconId = 0;
+
 inline constexpr std::uint32_t kCommandShow = 40003;
 inline constexpr std::uint32_t kCommandExit = 40004;
 

@@ -12,7 +12,9 @@
 #include <system_error>
 #include <vector>
 
+#include "common/ascii_text.h"
 #include "common/number_text.h"
+#include "common/utf8_path.h"
 #include "locomotion/walk_state.h"
 
 namespace {
@@ -54,8 +56,8 @@ void forEachSetting(State& state, Visit visit) {
   visit("emulation", "moveLeftKeyCode", "65", state.moveLeftKeyCode, Range::kAny);
   visit("emulation", "moveRightKeyCode", "68", state.moveRightKeyCode, Range::kAny);
   visit("osc", "enabled", "0", state.oscEnabled, Range::kAny);
-  visit("osc", "host", WalkState::kDefaultOscHost, state.oscHost, Range::kAny);
-  visit("osc", "port", WalkState::kDefaultOscPort, state.oscPort, Range::kAny);
+  visit("osc", "host", "127.0.0.1", state.oscHost, Range::kAny);
+  visit("osc", "port", "9000", state.oscPort, Range::kAny);
 }
 
 bool isOptionalSection(std::string_view section) {
@@ -74,14 +76,6 @@ std::string_view trimBlanks(std::string_view text) {
     return {};
   }
   return text.substr(first, text.find_last_not_of(kBlanks) - first + 1);
-}
-
-char asciiLower(char c) {
-  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool equalsIgnoringCase(std::string_view a, std::string_view b) {
-  return std::ranges::equal(a, b, [](char x, char y) { return asciiLower(x) == asciiLower(y); });
 }
 
 // The file's lines without their LF or CR LF ends.
@@ -133,12 +127,12 @@ std::optional<std::string> findValue(const std::vector<std::string_view>& lines,
       if (inSection) {
         return std::nullopt;
       }
-      inSection = equalsIgnoringCase(*name, section);
+      inSection = equalIgnoringAsciiCase(*name, section);
       continue;
     }
     const std::size_t equals = line.find('=');
     if (inSection && equals != std::string_view::npos &&
-        equalsIgnoringCase(trimBlanks(line.substr(0, equals)), key)) {
+        equalIgnoringAsciiCase(trimBlanks(line.substr(0, equals)), key)) {
       return valueText(line.substr(equals + 1));
     }
   }
@@ -183,11 +177,6 @@ void appendValue(std::string& text, float value) {
   char digits[kMaxFixedTextLength];
   char* end = formatFixed(static_cast<double>(value), 2, digits, digits + sizeof digits);
   text.append(digits, end);
-}
-
-// Paths inside the program are UTF-8 on every system.
-std::filesystem::path pathFromUtf8(const std::string& path) {
-  return std::filesystem::path(std::u8string(path.begin(), path.end()));
 }
 
 constexpr std::filesystem::perms kAnyWrite = std::filesystem::perms::owner_write |

@@ -6,6 +6,8 @@
 #include <string_view>
 #include <system_error>
 
+#include "common/ascii_text.h"
+#include "common/utf8_path.h"
 #include "platform/file_dialogs.h"
 
 namespace {
@@ -13,14 +15,6 @@ namespace {
 constexpr std::string_view kFilterName = "All supported files";
 constexpr std::string_view kFilterPattern = "*.ini";
 constexpr std::string_view kSettingsExtension = ".ini";
-
-char lowerAscii(char c) {
-  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool equalIgnoringAsciiCase(std::string_view a, std::string_view b) {
-  return std::ranges::equal(a, b, [](char x, char y) { return lowerAscii(x) == lowerAscii(y); });
-}
 
 // The position of the file name's extension: its last "." after the last
 // folder separator (either slash, so Windows and POSIX paths both work), or
@@ -33,7 +27,7 @@ std::size_t extensionPosition(std::string_view path) {
 
 bool isExistingFile(const std::string& path) {
   std::error_code error;
-  return std::filesystem::is_regular_file(std::u8string(path.begin(), path.end()), error);
+  return std::filesystem::is_regular_file(pathFromUtf8(path), error);
 }
 
 }  // namespace

@@ -8,7 +8,7 @@
 // A push button: a red rounded rectangle with a white caption that reports a
 // click (press and release inside) to its notify window as kMessageCommand
 // carrying its identifier.
-class UI_Button : public UI_SubWindow {
+class UI_Button final : public UI_SubWindow {
  public:
   static constexpr int kHeight = 20;
 

@@ -10,7 +10,7 @@
 // asks for a repaint (WindowSystem::invalidate); only the character cells are
 // painted, so a shorter text leaves the tail of a longer one unless the
 // repaint erases.
-class UI_Text : public UI_SubWindow {
+class UI_Text final : public UI_SubWindow {
  public:
   std::int32_t fontHeight = 0;  // pixels; the window height given at creation
   std::string text;             // UTF-8

@@ -15,7 +15,8 @@ class UI_Core {};
 // in this fixed order, and a class overrides only what it needs. The binding
 // is made once, during the creation message, and never removed, so an object
 // must outlive its window. Objects are always destroyed through their own
-// class: the class tree has no virtual destructor.
+// class: the class tree has no virtual destructor, and the classes objects are
+// made of are final, so that no object can be destroyed through a base.
 class UI_Window : public UI_Core {
  public:
   // Control identifier; its low 16 bits are what the window reports in kMessageCommand.

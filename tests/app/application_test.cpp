@@ -49,7 +49,7 @@ constexpr std::int64_t kDeviceFramePeriodMs = 40;
 // one is seen by the processing passes that follow it.
 class Device {
  public:
-  explicit Device(FakeSerialPort& port) : port_(port) {}
+  explicit Device(SerialPortFake& port) : port_(port) {}
 
   void send(Gait gait) {
     std::string frame;
@@ -63,7 +63,7 @@ class Device {
   }
 
  private:
-  FakeSerialPort& port_;
+  SerialPortFake& port_;
   GaitModel model_{3, 1.8};
   std::int64_t counter_ = 0;
 };
@@ -120,7 +120,7 @@ TEST(Application, StartsUpInOrderWithTheWindowCentredAndEndsFromTheTrayMenu) {
         EXPECT_EQ((Point{frame.left, frame.top}), screenCase.windowAt);
         EXPECT_EQ(frame.width(), 440);
         EXPECT_EQ(frame.height(), 475);
-        const FakeSurface* surface = run.fake.display.surfaceOf(run.mainWindow());
+        const SurfaceFake* surface = run.fake.display.surfaceOf(run.mainWindow());
         ASSERT_NE(surface, nullptr);
         EXPECT_EQ(surface->title(), "Veltrad");
         EXPECT_EQ(surface->icon(), kIconResource);
@@ -245,7 +245,7 @@ TEST(Application, ConnectedProgramSendsADatagramEachPassAndWalkingPressesKeys) {
       EXPECT_EQ(getWalkState().walking, 1);
       const auto events = run.fake.input.takeEvents();
       EXPECT_NE(std::find(events.begin(), events.end(),
-                          InjectedEvent::key(kKeyW, FakeInputInjector::scanCodeRule(kKeyW),
+                          InjectedEvent::key(kKeyW, InputInjectorFake::scanCodeRule(kKeyW),
                                              kKeyEventScanCode)),
                 events.end())
           << "walking forward in desktop mode presses W";
@@ -290,7 +290,7 @@ TEST(Application, OscSwitchedOnInTheSettingsFileWalksTheVrAppAndStopsItAtExit) {
     scriptZeroThenWalk(run, device);
     run.script([&run] {
       const auto& messages = run.fake.osc.messages();
-      EXPECT_TRUE(std::ranges::any_of(messages, [](const FakeOscSender::Message& message) {
+      EXPECT_TRUE(std::ranges::any_of(messages, [](const OscSenderFake::Message& message) {
         return message.address == "/input/Vertical" && message.value > 0.0f;
       })) << "walking forward moves the VR app forward";
     });

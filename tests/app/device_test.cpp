@@ -26,7 +26,7 @@ struct DeviceOnFakePort {
     fake.serialPort.addPort(kPort);
   }
 
-  FakePlatform fake;
+  PlatformFake fake;
   Platform platform = fake.platform();
   SensorLink link;
   WalkState state;

@@ -259,7 +259,7 @@ int ProgramRun::run() {
 }
 
 std::string ProgramRun::windowState() const {
-  const FakeSurface* surface = fake.display.surfaceOf(mainWindow_);
+  const SurfaceFake* surface = fake.display.surfaceOf(mainWindow_);
   if (surface == nullptr) {
     return "no window";
   }
@@ -276,7 +276,7 @@ bool ProgramRun::drewText(std::string_view text) const {
 }
 
 void ProgramRun::click(Point client) {
-  const FakeSurface* surface = fake.display.surfaceOf(mainWindow_);
+  const SurfaceFake* surface = fake.display.surfaceOf(mainWindow_);
   ASSERT_NE(surface, nullptr) << "no main window to click in";
   const Point screen{surface->client().left + client.x, surface->client().top + client.y};
   fake.windows.pointerMoved(screen);

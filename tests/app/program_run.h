@@ -49,7 +49,7 @@ class ProgramRun {
   ProgramRun(Size screen, SerialPort& serialPort, Sleeper& sleeper);
   ~ProgramRun();
 
-  FakePlatform fake;
+  PlatformFake fake;
   // What the command line asks of the OSC output.
   OscOption oscOption;
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -247,14 +248,16 @@ TEST(ParseDecimal, RandomTokensMatchStrtod) {
       }
       case 3: {  // the short shape at its limits: digits near 2^53 or fewer, up to 24 decimals
         const std::uint64_t nearLimit = (std::uint64_t{1} << 53) - 8 + bits(random) % 16;
-        std::string digits =
+        const std::string digits =
             std::to_string(digit(random) < 5 ? nearLimit : bits(random) >> digit(random) * 6);
         const std::size_t decimals = length(random) % 25;
-        if (digits.size() <= decimals) {
-          digits.insert(0, decimals + 1 - digits.size(), '0');
-        }
-        digits.insert(digits.size() - decimals, ".");
-        text = (digit(random) < 5 ? "-" : "") + digits;
+        // At least one digit before the point.
+        const std::string padded =
+            std::string(decimals + 1 - std::min(digits.size(), decimals + 1), '0') + digits;
+        const std::size_t point = padded.size() - decimals;
+        std::string number(digit(random) < 5 ? "-" : "");
+        number.append(padded, 0, point).append(1, '.').append(padded, point);
+        text = std::move(number);
         break;
       }
       default: {  // a random finite double at full precision

@@ -17,12 +17,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "file_text.h"
 #include "x11_server.h"
 
 namespace {
@@ -33,11 +33,6 @@ using Clock = std::chrono::steady_clock;
 std::string veltradCommand() {
   const char* installed = std::getenv("VELTRAD_COMMAND");
   return installed != nullptr && *installed != '\0' ? installed : VELTRAD_BUILD_COMMAND;
-}
-
-std::string fileText(const fs::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
 }
 
 // An empty folder standing in for the user's home; removed at the end.
@@ -300,6 +295,14 @@ void tapKey(Display* display, KeySym symbol) {
   XFlush(display);
 }
 
+// The program's windows come and go while the probe looks through them: a window that went
+// between two of its requests is no failure, and must not end the test process through Xlib's
+// default handler. Every other error still goes there.
+XErrorHandler defaultErrorHandler = nullptr;
+int ignoreVanishedWindows(Display* display, XErrorEvent* error) {
+  return error->error_code == BadWindow ? 0 : defaultErrorHandler(display, error);
+}
+
 // A private X server with a tray host, the way a user's desktop session has one.
 class VeltradOnDesktop : public ::testing::Test {
  protected:
@@ -313,11 +316,13 @@ class VeltradOnDesktop : public ::testing::Test {
         std::vector<std::string>{"wmsystemtray", "-display", server->name(), "--non-wmaker"});
     probe = XOpenDisplay(server->name().c_str());
     ASSERT_NE(probe, nullptr);
+    defaultErrorHandler = XSetErrorHandler(ignoreVanishedWindows);
   }
 
   void TearDown() override {
     if (probe != nullptr) {
       XCloseDisplay(probe);
+      XSetErrorHandler(defaultErrorHandler);
     }
     trayHost.reset();
     server.reset();

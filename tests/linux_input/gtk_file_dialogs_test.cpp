@@ -19,6 +19,7 @@
 #include <string_view>
 #include <vector>
 
+#include "file_text.h"
 #include "locomotion/walk_state.h"
 #include "platform/gtk/gtk_file_dialogs.h"
 #include "settings/settings_file.h"
@@ -250,11 +251,6 @@ class GtkFileDialogs : public ::testing::Test {
 
   void write(const fs::path& path, const std::string& text) { std::ofstream(path) << text; }
 
-  std::string read(const fs::path& path) {
-    std::ifstream in(path);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  }
-
   // Our window keeps being served while the dialog is up: nothing is typed
   // before the pump has run.
   std::deque<DialogDriver::Step> withPumpWait(std::deque<DialogDriver::Step> steps) {
@@ -360,7 +356,7 @@ TEST_F(GtkFileDialogs, SaveAsksBeforeReplacingTheFileWithTheAppendedExtension) {
   EXPECT_EQ(save({typeSaveName(folder_, "walk"), answer(messageDialog, GTK_RESPONSE_CANCEL),
                   answer(chooserDialog, GTK_RESPONSE_CANCEL)}),
             std::nullopt);
-  EXPECT_EQ(read(target), "kept");
+  EXPECT_EQ(fileText(target), "kept");
 
   EXPECT_EQ(save({typeSaveName(folder_, "walk"), answer(messageDialog, GTK_RESPONSE_ACCEPT)}),
             target.string());
@@ -377,7 +373,7 @@ TEST_F(GtkFileDialogs, AnEndOfTheProgramClosesTheDialogAndTheQuestionOverIt) {
     return true;
   };
   EXPECT_EQ(save({typeSaveName(folder_, "walk"), endWhileAsked}), std::nullopt);
-  EXPECT_EQ(read(target), "kept");
+  EXPECT_EQ(fileText(target), "kept");
   EXPECT_EQ(chooserDialog(), nullptr);
 }
 

@@ -78,18 +78,17 @@ TEST_F(WalkStateTest, NobodyOnThePlatformGivesZeroEverywhere) {
 TEST_F(WalkStateTest, AveragesAndBalancesSumInTheirOrder) {
   state.loadMax.fill(5.0f);  // normalized load equals the load for these values
   pass({1.25f, 2.5f, 3.75f, 5.0f, 0.625f, 7.5f, 10.0f, 2.5f}, 1.0f);
-  EXPECT_EQ(state.leftAverage, (5.0f + 3.75f + 2.5f + 1.25f) * 0.25f);
-  EXPECT_EQ(state.rightAverage, (2.5f + 10.0f + 7.5f + 0.625f) * 0.25f);
-  const float front = (1.25f + 3.75f + 0.625f + 10.0f) * 0.25f;
-  const float back = (2.5f + 5.0f + 7.5f + 2.5f) * 0.25f;
-  EXPECT_EQ(state.frontBackHistory[1], front - back);  // shifted by the advancing frame
-  EXPECT_EQ(state.frontBackMean, (front - back) / 9.0f);
-  EXPECT_EQ(state.lateralMean, ((1.25f + 2.5f) * 0.5f - (2.5f + 10.0f) * 0.5f) / 17.0f);
+  // Worked out by hand; the divisions rounded to single precision.
+  EXPECT_EQ(state.leftAverage, 3.125f);     // positions 0-3: 12.5 / 4
+  EXPECT_EQ(state.rightAverage, 5.15625f);  // positions 4-7: 20.625 / 4
+  // Front 15.625 / 4 less back 17.5 / 4, shifted by the advancing frame.
+  EXPECT_EQ(state.frontBackHistory[1], -0.46875f);
+  EXPECT_EQ(state.frontBackMean, -0.0520833321f);  // -0.46875 / 9
+  // (1.25 + 2.5) / 2 less (2.5 + 10) / 2, over the 17 entries of its window.
+  EXPECT_EQ(state.lateralMean, -0.257352948f);
   EXPECT_EQ(state.headingX, state.lateralMean);
   EXPECT_EQ(state.headingY, state.frontBackMean);
-  EXPECT_EQ(state.headingAngle, static_cast<float>(std::atan2(-static_cast<double>(state.headingX),
-                                                              static_cast<double>(state.headingY)) /
-                                                   3.14159265359 * 180.0));
+  EXPECT_EQ(state.headingAngle, 101.44104f);  // atan2(0.2573529, -0.0520833) in degrees
 }
 
 TEST_F(WalkStateTest, HeadingFollowsTheBalance) {
@@ -253,8 +252,9 @@ TEST_F(WalkStateTest, AutomaticCalibrationOnlyWhenSwitchedOnWithExactlyOne) {
     freshLink.rawValue[7] = 250.0f;  // load 0 rises to 200 over its maximum 100
     fresh.updateLocomotion(freshLink);
     EXPECT_EQ(fresh.loadMax[0], setting == 1 ? 200.0f : 100.0f);
-    // The normalized load of this call used the old maximum.
-    EXPECT_EQ(fresh.leftAverage, (fresh.load[0] / 100.0f * 5.0f) * 0.25f);
+    // The normalized load of this call used the old maximum: load 200 (zeroed at 50) or 190
+    // (at 60) over 100, times 5, is a quarter of the left sum.
+    EXPECT_EQ(fresh.leftAverage, setting == 1 ? 2.5f : 2.375f);
   }
 }
 

@@ -9,6 +9,7 @@
 
 #include "locomotion/walk_state.h"
 #include "platform/fake/fake_input_injector.h"
+#include "platform/input_injector.h"
 
 namespace {
 
@@ -21,19 +22,20 @@ constexpr std::uint16_t kD = 68;
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 
 InjectedEvent press(std::uint16_t key) {
-  return InjectedEvent::key(key, FakeInputInjector::scanCodeRule(key), 8);
+  return InjectedEvent::key(key, InputInjectorFake::scanCodeRule(key), kKeyEventScanCode);
 }
 InjectedEvent release(std::uint16_t key) {
-  return InjectedEvent::key(key, FakeInputInjector::scanCodeRule(key), 10);
+  return InjectedEvent::key(key, InputInjectorFake::scanCodeRule(key),
+                            kKeyEventScanCode | kKeyEventKeyUp);
 }
 InjectedEvent leftDown() {
-  return InjectedEvent::mouse(0, 0, 2);
+  return InjectedEvent::mouse(0, 0, kMouseEventLeftDown);
 }
 InjectedEvent leftUp() {
-  return InjectedEvent::mouse(0, 0, 4);
+  return InjectedEvent::mouse(0, 0, kMouseEventLeftUp);
 }
 InjectedEvent turn(std::int32_t dx) {
-  return InjectedEvent::mouse(dx, 0, 1);
+  return InjectedEvent::mouse(dx, 0, kMouseEventMove);
 }
 
 // The settings a fresh settings file gives, in desktop mode.
@@ -48,7 +50,7 @@ WalkState desktopDefaults(std::int32_t moveMode) {
   state.moveBackKeyCode = kS;
   state.moveLeftKeyCode = kA;
   state.moveRightKeyCode = kD;
-  state.appMode = 1;
+  state.appMode = kAppModeDesktop;
   state.moveMode = moveMode;
   return state;
 }
@@ -78,7 +80,7 @@ class KeyEmulatorTest : public ::testing::Test {
   WalkState state;
   bool inputLive = true;
   std::int64_t nowMs = 0;
-  FakeInputInjector fake;
+  InputInjectorFake fake;
   KeyEmulator emulator{fake};
 };
 
@@ -88,7 +90,7 @@ struct ZoneCase {
 };
 
 Events firstWalkingPass(std::int32_t moveMode, float heading) {
-  FakeInputInjector fake;
+  InputInjectorFake fake;
   KeyEmulator emulator(fake);
   WalkState state = desktopDefaults(moveMode);
   emulator.prepare(state);
@@ -115,7 +117,7 @@ TEST(KeyEmulator, SideStepModeSendsTheEventsOfEachHeadingZone) {
   };
   for (const ZoneCase& c : cases) {
     SCOPED_TRACE(c.heading);
-    EXPECT_EQ(firstWalkingPass(0, c.heading), c.expected);
+    EXPECT_EQ(firstWalkingPass(kMoveModeSideStep, c.heading), c.expected);
   }
 }
 
@@ -134,7 +136,7 @@ TEST(KeyEmulator, TurnModeSendsTheEventsOfEachHeadingZone) {
   };
   for (const ZoneCase& c : cases) {
     SCOPED_TRACE(c.heading);
-    EXPECT_EQ(firstWalkingPass(1, c.heading), c.expected);
+    EXPECT_EQ(firstWalkingPass(kMoveModeTurn, c.heading), c.expected);
   }
 }
 
@@ -248,7 +250,7 @@ TEST(KeyEmulator, PassSequencesSendExactlyTheseEvents) {
   };
   for (const Sequence& sequence : sequences) {
     SCOPED_TRACE(sequence.name);
-    FakeInputInjector fake;
+    InputInjectorFake fake;
     fake.setKeyRepeat(sequence.repeat);
     KeyEmulator emulator(fake);
     WalkState state = desktopDefaults(sequence.moveMode);
@@ -265,7 +267,7 @@ TEST(KeyEmulator, PassSequencesSendExactlyTheseEvents) {
 
 // The repeat follows the keyboard settings as they are when a key starts repeating.
 TEST_F(KeyEmulatorTest, RepeatFollowsTheSettingsAKeyStartsRepeatingWith) {
-  start(0);
+  start(kMoveModeSideStep);
   fake.setKeyRepeat(kRepeat);
   state.walking = 1;
   state.headingAngle = 10.0f;
@@ -296,9 +298,9 @@ TEST(KeyEmulator, TurnAmountIsTheDoubleProductTruncatedTowardZero) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.heading << " at speed " << c.rotationSpeed);
-    FakeInputInjector fake;
+    InputInjectorFake fake;
     KeyEmulator emulator(fake);
-    WalkState state = desktopDefaults(1);
+    WalkState state = desktopDefaults(kMoveModeTurn);
     emulator.prepare(state);
     state.walking = 1;
     state.headingAngle = c.heading;
@@ -317,9 +319,9 @@ TEST(KeyEmulator, TurnThatIsNoNumberInRangeMovesNothing) {
                           std::numeric_limits<float>::infinity(), 1e30f, -1e30f};
   for (const float speed : speeds) {
     SCOPED_TRACE(speed);
-    FakeInputInjector fake;
+    InputInjectorFake fake;
     KeyEmulator emulator(fake);
-    WalkState state = desktopDefaults(1);
+    WalkState state = desktopDefaults(kMoveModeTurn);
     emulator.prepare(state);
     state.walking = 1;
     state.headingAngle = 150.0f;
@@ -333,7 +335,7 @@ TEST(KeyEmulator, TurnThatIsNoNumberInRangeMovesNothing) {
 }
 
 TEST_F(KeyEmulatorTest, WalkingStopReleasesHeldKeysFrontLeftBackRight) {
-  start(0);
+  start(kMoveModeSideStep);
   walkAt(60.0f);
   walkAt(-60.0f);
   walkAt(150.0f);
@@ -342,16 +344,16 @@ TEST_F(KeyEmulatorTest, WalkingStopReleasesHeldKeysFrontLeftBackRight) {
 }
 
 TEST_F(KeyEmulatorTest, TurnModeSideKeysDoNotReleaseEachOther) {
-  start(1);
+  start(kMoveModeTurn);
   EXPECT_EQ(walkAt(-60.0f), (Events{press(kW), press(kA)}));
   EXPECT_EQ(walkAt(60.0f), (Events{press(kD)}));
   EXPECT_EQ(stopWalking(), (Events{release(kW), release(kA), release(kD)}));
 }
 
 TEST_F(KeyEmulatorTest, VrModeSendsNothing) {
-  for (const std::int32_t moveMode : {0, 1}) {
+  for (const std::int32_t moveMode : {kMoveModeSideStep, kMoveModeTurn}) {
     start(moveMode);
-    for (const std::int32_t appMode : {0, 2, -1}) {
+    for (const std::int32_t appMode : {kAppModeVr, 2, -1}) {
       state.appMode = appMode;
       for (const float heading : {0.0f, -60.0f, 60.0f, 150.0f, -150.0f, kNaN}) {
         EXPECT_EQ(walkAt(heading), Events{});
@@ -362,7 +364,7 @@ TEST_F(KeyEmulatorTest, VrModeSendsNothing) {
 }
 
 TEST_F(KeyEmulatorTest, KeyCodesAreTheLow16BitsReadAtPreparation) {
-  start(0);
+  start(kMoveModeSideStep);
   state.moveFrontKeyCode = 0x10057;
   state.moveBackKeyCode = -1;
   state.moveLeftKeyCode = 0x7FFF0041;
@@ -378,51 +380,51 @@ TEST_F(KeyEmulatorTest, KeyCodesAreTheLow16BitsReadAtPreparation) {
 }
 
 TEST_F(KeyEmulatorTest, LeavingDesktopModeReleasesHeldKeysOnce) {
-  start(0);
+  start(kMoveModeSideStep);
   walkAt(-60.0f);
   walkAt(10.0f);
   walkAt(150.0f);
-  state.appMode = 0;
+  state.appMode = kAppModeVr;
   EXPECT_EQ(walkAt(150.0f), (Events{release(kW), release(kA), release(kS)}));
   EXPECT_EQ(walkAt(10.0f), Events{});
   EXPECT_EQ(stopWalking(), Events{});
-  state.appMode = 1;
+  state.appMode = kAppModeDesktop;
   EXPECT_EQ(walkAt(10.0f), (Events{press(kW)}));
 }
 
 TEST_F(KeyEmulatorTest, LeavingDesktopModeReleasesTheMouseButton) {
-  start(1);
+  start(kMoveModeTurn);
   walkAt(150.0f);
-  state.appMode = 0;
+  state.appMode = kAppModeVr;
   EXPECT_EQ(walkAt(150.0f), (Events{leftUp()}));
   EXPECT_EQ(walkAt(150.0f), Events{});
 }
 
 TEST_F(KeyEmulatorTest, ChangingToTurnModeReleasesHeldKeysBeforeThePass) {
-  start(0);
+  start(kMoveModeSideStep);
   walkAt(150.0f);
   walkAt(10.0f);
-  state.moveMode = 1;
+  state.moveMode = kMoveModeTurn;
   EXPECT_EQ(walkAt(0.0f), (Events{release(kW), release(kS), press(kW)}));
   // The back key is no longer held.
   EXPECT_EQ(stopWalking(), (Events{release(kW)}));
 }
 
 TEST_F(KeyEmulatorTest, ChangingToSideStepModeReleasesTheMouseButton) {
-  start(1);
+  start(kMoveModeTurn);
   walkAt(150.0f);
-  state.moveMode = 0;
+  state.moveMode = kMoveModeSideStep;
   EXPECT_EQ(walkAt(150.0f), (Events{leftUp(), press(kS)}));
 }
 
 TEST_F(KeyEmulatorTest, UnknownMoveModeReleasesHeldInputsAndSendsNothingElse) {
-  start(0);
+  start(kMoveModeSideStep);
   walkAt(-60.0f);
   state.moveMode = 2;
   EXPECT_EQ(walkAt(10.0f), (Events{release(kA)}));
   EXPECT_EQ(walkAt(150.0f), Events{});
 
-  start(1);
+  start(kMoveModeTurn);
   walkAt(150.0f);
   state.moveMode = -1;
   EXPECT_EQ(walkAt(150.0f), (Events{leftUp()}));
@@ -438,7 +440,7 @@ TEST_F(KeyEmulatorTest, MouseButtonIsReleasedFirstWhenTheHeadingLeavesTheBackwar
   };
   for (const ZoneCase& c : cases) {
     SCOPED_TRACE(c.heading);
-    start(1);
+    start(kMoveModeTurn);
     walkAt(150.0f);
     EXPECT_EQ(walkAt(c.heading), c.expected);
     EXPECT_EQ(walkAt(c.heading), Events{});  // released only once
@@ -447,7 +449,7 @@ TEST_F(KeyEmulatorTest, MouseButtonIsReleasedFirstWhenTheHeadingLeavesTheBackwar
 }
 
 TEST_F(KeyEmulatorTest, TheButtonGoesDownOnceAndTheTurnMovesOnEveryBackwardPass) {
-  start(1);
+  start(kMoveModeTurn);
   walkAt(0.0f);
   EXPECT_EQ(walkAt(150.0f), (Events{release(kW), leftDown(), turn(1)}));
   EXPECT_EQ(walkAt(150.0f), (Events{turn(1)}));
@@ -455,7 +457,7 @@ TEST_F(KeyEmulatorTest, TheButtonGoesDownOnceAndTheTurnMovesOnEveryBackwardPass)
 }
 
 TEST_F(KeyEmulatorTest, WalkingStopReleasesTheMouseButton) {
-  start(1);
+  start(kMoveModeTurn);
   walkAt(150.0f);
   EXPECT_EQ(stopWalking(), (Events{leftUp()}));
   EXPECT_EQ(stopWalking(), Events{});
@@ -463,7 +465,7 @@ TEST_F(KeyEmulatorTest, WalkingStopReleasesTheMouseButton) {
 
 // The walking flag stays 1 when the frames stop; only the liveness tells.
 TEST_F(KeyEmulatorTest, InputThatIsNotLiveReleasesEverythingOnceAndSendsNothingUntilLiveAgain) {
-  start(0);
+  start(kMoveModeSideStep);
   walkAt(-60.0f);
   walkAt(10.0f);
   walkAt(150.0f);
@@ -475,7 +477,7 @@ TEST_F(KeyEmulatorTest, InputThatIsNotLiveReleasesEverythingOnceAndSendsNothingU
   inputLive = true;
   EXPECT_EQ(walkAt(10.0f), (Events{press(kW)}));
 
-  start(1);
+  start(kMoveModeTurn);
   walkAt(-60.0f);
   walkAt(150.0f);
   inputLive = false;
@@ -487,7 +489,7 @@ TEST_F(KeyEmulatorTest, InputThatIsNotLiveReleasesEverythingOnceAndSendsNothingU
 }
 
 TEST_F(KeyEmulatorTest, ReleaseAllLetsGoOfEverythingHeldOnce) {
-  start(0);
+  start(kMoveModeSideStep);
   walkAt(60.0f);
   walkAt(-60.0f);
   walkAt(150.0f);
@@ -497,7 +499,7 @@ TEST_F(KeyEmulatorTest, ReleaseAllLetsGoOfEverythingHeldOnce) {
   emulator.releaseAll();
   EXPECT_EQ(fake.takeEvents(), Events{});
 
-  start(1);
+  start(kMoveModeTurn);
   walkAt(150.0f);
   emulator.releaseAll();
   EXPECT_EQ(fake.takeEvents(), (Events{leftUp()}));

@@ -15,7 +15,7 @@
 
 namespace {
 
-using Message = FakeOscSender::Message;
+using Message = OscSenderFake::Message;
 
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 constexpr double kFrameSeconds = 0.04;  // 25 frames per second
@@ -75,7 +75,7 @@ TEST(HeadingZones, FollowTheFourThresholdsInOrder) {
       {120.0f, HeadingZone::kRight},      {-120.5f, HeadingZone::kBackward},
       {150.0f, HeadingZone::kBackward},   {180.0f, HeadingZone::kBackward},
   };
-  const WalkState state = defaults(0);
+  const WalkState state = defaults(kMoveModeSideStep);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.heading);
     WalkState at = state;
@@ -93,18 +93,18 @@ TEST(OscAxesMapping, MovesAsTheKeysWouldInBothMovementModes) {
   };
   const Case cases[] = {
       // Side-step mode: back is back, the sides step sideways only.
-      {0, HeadingZone::kAhead, 0.0f, {0.125f, 0.0f, 0.0f}},
-      {0, HeadingZone::kBackward, 150.0f, {-0.125f, 0.0f, 0.0f}},
-      {0, HeadingZone::kLeft, -60.0f, {0.0f, -0.04f, 0.0f}},
-      {0, HeadingZone::kRight, 60.0f, {0.0f, 0.04f, 0.0f}},
-      {0, HeadingZone::kOnBoundary, 45.0f, {0.0f, 0.0f, 0.0f}},
+      {kMoveModeSideStep, HeadingZone::kAhead, 0.0f, {0.125f, 0.0f, 0.0f}},
+      {kMoveModeSideStep, HeadingZone::kBackward, 150.0f, {-0.125f, 0.0f, 0.0f}},
+      {kMoveModeSideStep, HeadingZone::kLeft, -60.0f, {0.0f, -0.04f, 0.0f}},
+      {kMoveModeSideStep, HeadingZone::kRight, 60.0f, {0.0f, 0.04f, 0.0f}},
+      {kMoveModeSideStep, HeadingZone::kOnBoundary, 45.0f, {0.0f, 0.0f, 0.0f}},
       // Turning mode: back turns toward the lean, the sides walk forward and sideways.
-      {1, HeadingZone::kAhead, 0.0f, {0.125f, 0.0f, 0.0f}},
-      {1, HeadingZone::kOnBoundary, 45.0f, {0.125f, 0.0f, 0.0f}},
-      {1, HeadingZone::kBackward, 150.0f, {0.0f, 0.0f, 0.025f}},
-      {1, HeadingZone::kBackward, -150.0f, {0.0f, 0.0f, -0.025f}},
-      {1, HeadingZone::kLeft, -60.0f, {0.125f, -0.04f, 0.0f}},
-      {1, HeadingZone::kRight, 60.0f, {0.125f, 0.04f, 0.0f}},
+      {kMoveModeTurn, HeadingZone::kAhead, 0.0f, {0.125f, 0.0f, 0.0f}},
+      {kMoveModeTurn, HeadingZone::kOnBoundary, 45.0f, {0.125f, 0.0f, 0.0f}},
+      {kMoveModeTurn, HeadingZone::kBackward, 150.0f, {0.0f, 0.0f, 0.025f}},
+      {kMoveModeTurn, HeadingZone::kBackward, -150.0f, {0.0f, 0.0f, -0.025f}},
+      {kMoveModeTurn, HeadingZone::kLeft, -60.0f, {0.125f, -0.04f, 0.0f}},
+      {kMoveModeTurn, HeadingZone::kRight, 60.0f, {0.125f, 0.04f, 0.0f}},
       // A movement mode the keys do not know moves nothing.
       {2, HeadingZone::kAhead, 0.0f, {0.0f, 0.0f, 0.0f}},
   };
@@ -118,7 +118,7 @@ TEST(OscAxesMapping, MovesAsTheKeysWouldInBothMovementModes) {
 }
 
 TEST(OscAxesMapping, SpeedsScaleTheirOwnAxes) {
-  WalkState state = defaults(1);
+  WalkState state = defaults(kMoveModeTurn);
   state.walkSpeedFB = 1.0f;
   state.walkSpeedLR = 0.5f;
   state.rotationSpeed = 1.0f;
@@ -186,8 +186,8 @@ class OscLocomotionTest : public ::testing::Test {
     }
   }
 
-  WalkState state = defaults(0);
-  FakeOscSender sender;
+  WalkState state = defaults(kMoveModeSideStep);
+  OscSenderFake sender;
   OscLocomotion osc{sender};
   int frameCounter = 0;
   double now = 100.0;
@@ -282,7 +282,7 @@ TEST_F(OscLocomotionTest, LostInputStopsAtOnceOnEveryAxisAndWalkingRampsUpAfter)
 }
 
 TEST_F(OscLocomotionTest, SwitchingOffStopsEveryAxisOnceAndNotAgain) {
-  state = defaults(1);
+  state = defaults(kMoveModeTurn);
   state.headingAngle = 150.0f;
   walk(250);
   EXPECT_GT(osc.sent().lookHorizontal, 0.0f);
@@ -295,7 +295,7 @@ TEST_F(OscLocomotionTest, SwitchingOffStopsEveryAxisOnceAndNotAgain) {
 }
 
 TEST_F(OscLocomotionTest, ATurnKeepsItsSideWhileTheHeadingWaversAcrossStraightBack) {
-  state = defaults(1);
+  state = defaults(kMoveModeTurn);
   state.headingAngle = -170.0f;
   walk(100);
   EXPECT_LT(osc.sent().lookHorizontal, 0.0f);

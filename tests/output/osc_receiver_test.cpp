@@ -245,9 +245,12 @@ TEST_F(OscReceiverTest, TurnsBackwardAndSideStepsGoToTheirAddressesWithTheirSign
     OscAxes signs;  // -1, 0 or 1 per axis
   };
   const Case cases[] = {
-      {1, Gait::kWalk, {1, 0, 0}},      {1, Gait::kWalkLeft, {1, -1, 0}},
-      {1, Gait::kWalkRight, {1, 1, 0}}, {0, Gait::kBack, {-1, 0, 0}},
-      {0, Gait::kSideLeft, {0, -1, 0}}, {0, Gait::kSideRight, {0, 1, 0}},
+      {kMoveModeTurn, Gait::kWalk, {1, 0, 0}},
+      {kMoveModeTurn, Gait::kWalkLeft, {1, -1, 0}},
+      {kMoveModeTurn, Gait::kWalkRight, {1, 1, 0}},
+      {kMoveModeSideStep, Gait::kBack, {-1, 0, 0}},
+      {kMoveModeSideStep, Gait::kSideLeft, {0, -1, 0}},
+      {kMoveModeSideStep, Gait::kSideRight, {0, 1, 0}},
   };
   const auto sign = [](float value) { return value > 0.0f ? 1.0f : value < 0.0f ? -1.0f : 0.0f; };
   for (const Case& c : cases) {

@@ -1,3 +1,4 @@
+#include <functional>
 #include <limits>
 #include <set>
 #include <string>
@@ -148,8 +149,11 @@ struct ModeCase {
 TEST_F(PanelTest, SpeedsWhoseButtonsHaveNoEffectTurnGrey) {
   start();
   const ModeCase cases[] = {
-      {1, 0, kGrey, kGrey},   {1, 1, kGrey, kWhite}, {0, 0, kWhite, kWhite},
-      {0, 1, kWhite, kWhite}, {2, 0, kGrey, kWhite},
+      {kAppModeDesktop, kMoveModeSideStep, kGrey, kGrey},
+      {kAppModeDesktop, kMoveModeTurn, kGrey, kWhite},
+      {kAppModeVr, kMoveModeSideStep, kWhite, kWhite},
+      {kAppModeVr, kMoveModeTurn, kWhite, kWhite},
+      {2, kMoveModeSideStep, kGrey, kWhite},
   };
   for (const ModeCase& c : cases) {
     state.appMode = c.appMode;
@@ -207,35 +211,57 @@ TEST_F(PanelTest, RepaintsOnlyTheDisplaysThatChanged) {
             (std::set<WindowHandle>{panel->headingXText.handle, panel->walkSpeedFBText.handle}));
 }
 
-TEST_F(PanelTest, ANarrowerSignIsPaintedOnAWipedBox) {
+// A text narrower than the one it replaces, shown by the live display or by a command: the
+// display's whole box is wiped in the panel colour first, so nothing of the old text stays.
+struct NarrowerTextCase {
+  const char* name;
+  std::function<void(WalkState&)> before;  // the state the old text shows
+  UI_Button UIEx::*button;                 // the command that changes it; none: the display
+  std::function<void(WalkState&)> change;  // what changes for the display
+  UI_Text UIEx::*display;
+  const char* text;
+};
+
+const NarrowerTextCase kNarrowerTextCases[] = {
+    // "-" is narrower than the "+" it replaces.
+    {"Sign", [](WalkState& s) { s.headingX = 0.5f; }, nullptr,
+     [](WalkState& s) { s.headingX = -0.5f; }, &UIEx::headingXSignText, "-"},
+    // A settings file with a smaller count was loaded.
+    {"StepCount", [](WalkState& s) { s.numStep = 12345; }, nullptr,
+     [](WalkState& s) { s.numStep = 7; }, &UIEx::numStepText, "7"},
+    {"StepCountReset", [](WalkState& s) { s.numStep = 1234567; }, &UIEx::numStepResetButton,
+     nullptr, &UIEx::numStepText, "0"},
+    {"PortNumber", [](WalkState& s) { s.comID = 10; }, &UIEx::comDownButton, nullptr,
+     &UIEx::comIDText, "9"},
+};
+
+class NarrowerText : public PanelTest, public ::testing::WithParamInterface<NarrowerTextCase> {};
+
+TEST_P(NarrowerText, IsPaintedOnAWipedBox) {
+  const NarrowerTextCase& c = GetParam();
+  c.before(state);
   start();
-  state.headingX = 0.5f;
   refresh();
   fake.display.clearOps();
 
-  state.headingX = -0.5f;  // "-" is narrower than the "+" it replaces
-  refresh();
-  const auto ops = fake.display.opsOf(panel->headingXSignText.handle);
-  ASSERT_EQ(ops.size(), 2u);
-  EXPECT_EQ(ops[0].op, DrawOpKind::fill);
-  EXPECT_EQ(ops[1].text, "-");
+  if (c.button != nullptr) {
+    click((*panel).*c.button);
+  } else {
+    c.change(state);
+    refresh();
+  }
+
+  const UI_Text& display = (*panel).*c.display;
+  const auto ops = fake.display.opsOf(display.handle);
+  ASSERT_GE(ops.size(), 2u);
+  EXPECT_EQ(ops.front().op, DrawOpKind::fill);
+  EXPECT_EQ(ops.front().color, kPanelColor);
+  EXPECT_EQ(ops.front().rect, fake.windows.clientRect(display.handle));
+  EXPECT_EQ(ops.back().text, c.text);
 }
 
-TEST_F(PanelTest, AShorterCountIsPaintedOnAWipedBox) {
-  start();
-  state.numStep = 12345;
-  refresh();
-  fake.display.clearOps();
-
-  // A settings file with a smaller count was loaded.
-  state.numStep = 7;
-  refresh();
-  const auto ops = fake.display.opsOf(panel->numStepText.handle);
-  ASSERT_EQ(ops.size(), 2u);
-  EXPECT_EQ(ops[0].op, DrawOpKind::fill);
-  EXPECT_EQ(ops[0].color, kPanelColor);
-  EXPECT_EQ(ops[1].text, "7");
-}
+INSTANTIATE_TEST_SUITE_P(Displays, NarrowerText, ::testing::ValuesIn(kNarrowerTextCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // A fast device changes the values on every frame; they show at most once a screen frame, the
 // newest each time, while what a command or a lost device changes shows at once.

@@ -7,8 +7,8 @@ namespace {
 
 constexpr std::uint32_t kKeyA = 0x41;
 
-bool visible(const FakeDisplay& display, WindowHandle window) {
-  const FakeSurface* surface = display.surfaceOf(window);
+bool visible(const DisplayFake& display, WindowHandle window) {
+  const SurfaceFake* surface = display.surfaceOf(window);
   return surface != nullptr && surface->visible();
 }
 

@@ -7,7 +7,8 @@
 #include <vector>
 
 #include "panel_fixture.h"
-#include "platform/fake/fake_serial_port.h"
+#include "panel_step.h"
+#include "platform/fake/fake_serial.h"
 #include "sensor/serial_reader.h"
 
 namespace {
@@ -15,11 +16,6 @@ namespace {
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 constexpr std::int32_t kInt32Max = std::numeric_limits<std::int32_t>::max();
 constexpr std::int32_t kInt32Min = std::numeric_limits<std::int32_t>::min();
-
-// One step as the panel takes it: in double precision, stored as float.
-float stepped(float value, double by) {
-  return static_cast<float>(static_cast<double>(value) + by);
-}
 
 // What a command may change, bit for bit (NaN equals NaN, 0 differs from -0).
 std::vector<std::uint32_t> observable(const WalkState& s, const std::array<float, 8>& zero) {
@@ -110,16 +106,16 @@ const CommandCase kCases[] = {
     {"ComDownFrom300", &UIEx::comDownButton, 1, comID(300), comID(299), &UIEx::comIDText, "299"},
     {"ComDownFromSmallest", &UIEx::comDownButton, 1, comID(kInt32Min), comID(0), &UIEx::comIDText,
      "0"},
-    {"AppModeOn", &UIEx::appModeButton, 1, appMode(0), appMode(1), &UIEx::appModeText,
-     "デスクトップモード"},
-    {"AppModeOff", &UIEx::appModeButton, 1, appMode(1), appMode(0), &UIEx::appModeText,
+    {"AppModeOn", &UIEx::appModeButton, 1, appMode(kAppModeVr), appMode(kAppModeDesktop),
+     &UIEx::appModeText, "デスクトップモード"},
+    {"AppModeOff", &UIEx::appModeButton, 1, appMode(kAppModeDesktop), appMode(kAppModeVr),
+     &UIEx::appModeText, "VRモード　　　　　　"},
+    {"AppModeFive", &UIEx::appModeButton, 1, appMode(5), appMode(kAppModeVr), &UIEx::appModeText,
      "VRモード　　　　　　"},
-    {"AppModeFive", &UIEx::appModeButton, 1, appMode(5), appMode(0), &UIEx::appModeText,
-     "VRモード　　　　　　"},
-    {"MoveModeOn", &UIEx::moveModeButton, 1, moveMode(0), moveMode(1), &UIEx::moveModeText,
-     "前進・旋回モード　　"},
-    {"MoveModeOff", &UIEx::moveModeButton, 1, moveMode(-1), moveMode(0), &UIEx::moveModeText,
-     "前進・横歩きモード"},
+    {"MoveModeOn", &UIEx::moveModeButton, 1, moveMode(kMoveModeSideStep), moveMode(kMoveModeTurn),
+     &UIEx::moveModeText, "前進・旋回モード　　"},
+    {"MoveModeOff", &UIEx::moveModeButton, 1, moveMode(-1), moveMode(kMoveModeSideStep),
+     &UIEx::moveModeText, "前進・横歩きモード"},
     {"CalibrateWhileConnected", &UIEx::calibrateButton, 1, kNothing,
      [](WalkState&, std::array<float, 8>& zero) { zero = {10, 11, 12, 13, 14, 15, 16, 17}; },
      nullptr, "", true},
@@ -160,36 +156,39 @@ const CommandCase kCases[] = {
     {"WalkFThresholdNotANumberStays", &UIEx::walkFThresholdUpButton, 1,
      field(&WalkState::walkFThreshold, kNaN), kNothing},
     {"WalkSpeedFBUpInVrMode", &UIEx::walkSpeedFBUpButton, 1,
-     fieldInMode(&WalkState::walkSpeedFB, 0.25f, 0, 1),
+     fieldInMode(&WalkState::walkSpeedFB, 0.25f, kAppModeVr, kMoveModeTurn),
      field(&WalkState::walkSpeedFB, stepped(0.25f, 0.01))},
     {"WalkSpeedFBUpInDesktopMode", &UIEx::walkSpeedFBUpButton, 1,
-     fieldInMode(&WalkState::walkSpeedFB, 0.25f, 1, 0), kNothing},
+     fieldInMode(&WalkState::walkSpeedFB, 0.25f, kAppModeDesktop, kMoveModeSideStep), kNothing},
     {"WalkSpeedFBDownStopsAtZero", &UIEx::walkSpeedFBDownButton, 1,
-     fieldInMode(&WalkState::walkSpeedFB, 0.005f, 0, 0), field(&WalkState::walkSpeedFB, 0.0f)},
+     fieldInMode(&WalkState::walkSpeedFB, 0.005f, kAppModeVr, kMoveModeSideStep),
+     field(&WalkState::walkSpeedFB, 0.0f)},
     {"WalkSpeedFBDownInDesktopMode", &UIEx::walkSpeedFBDownButton, 1,
-     fieldInMode(&WalkState::walkSpeedFB, 0.25f, 2, 0), kNothing},
+     fieldInMode(&WalkState::walkSpeedFB, 0.25f, 2, kMoveModeSideStep), kNothing},
     {"WalkSpeedLRUpStopsAtOne", &UIEx::walkSpeedLRUpButton, 1,
-     fieldInMode(&WalkState::walkSpeedLR, 0.995f, 0, 0), field(&WalkState::walkSpeedLR, 1.0f)},
+     fieldInMode(&WalkState::walkSpeedLR, 0.995f, kAppModeVr, kMoveModeSideStep),
+     field(&WalkState::walkSpeedLR, 1.0f)},
     {"WalkSpeedLRUpInDesktopMode", &UIEx::walkSpeedLRUpButton, 1,
-     fieldInMode(&WalkState::walkSpeedLR, 0.08f, 1, 1), kNothing},
+     fieldInMode(&WalkState::walkSpeedLR, 0.08f, kAppModeDesktop, kMoveModeTurn), kNothing},
     {"WalkSpeedLRDownInVrMode", &UIEx::walkSpeedLRDownButton, 1,
-     fieldInMode(&WalkState::walkSpeedLR, 0.08f, 0, 1),
+     fieldInMode(&WalkState::walkSpeedLR, 0.08f, kAppModeVr, kMoveModeTurn),
      field(&WalkState::walkSpeedLR, stepped(0.08f, -0.01))},
     {"WalkSpeedLRDownInDesktopMode", &UIEx::walkSpeedLRDownButton, 1,
-     fieldInMode(&WalkState::walkSpeedLR, 0.08f, 1, 1), kNothing},
+     fieldInMode(&WalkState::walkSpeedLR, 0.08f, kAppModeDesktop, kMoveModeTurn), kNothing},
     {"RotationSpeedUpWhenTurningByMouse", &UIEx::rotationSpeedUpButton, 1,
-     fieldInMode(&WalkState::rotationSpeed, 0.05f, 1, 1),
+     fieldInMode(&WalkState::rotationSpeed, 0.05f, kAppModeDesktop, kMoveModeTurn),
      field(&WalkState::rotationSpeed, stepped(0.05f, 0.01))},
     {"RotationSpeedUpInVrMode", &UIEx::rotationSpeedUpButton, 1,
-     fieldInMode(&WalkState::rotationSpeed, 0.05f, 0, 1), kNothing},
+     fieldInMode(&WalkState::rotationSpeed, 0.05f, kAppModeVr, kMoveModeTurn), kNothing},
     {"RotationSpeedUpWhenSideStepping", &UIEx::rotationSpeedUpButton, 1,
-     fieldInMode(&WalkState::rotationSpeed, 0.05f, 1, 0), kNothing},
+     fieldInMode(&WalkState::rotationSpeed, 0.05f, kAppModeDesktop, kMoveModeSideStep), kNothing},
     {"RotationSpeedUpWithMoveModeTwo", &UIEx::rotationSpeedUpButton, 1,
-     fieldInMode(&WalkState::rotationSpeed, 0.05f, 1, 2), kNothing},
+     fieldInMode(&WalkState::rotationSpeed, 0.05f, kAppModeDesktop, 2), kNothing},
     {"RotationSpeedDownWhenTurningByMouse", &UIEx::rotationSpeedDownButton, 6,
-     fieldInMode(&WalkState::rotationSpeed, 0.05f, 1, 1), field(&WalkState::rotationSpeed, 0.0f)},
+     fieldInMode(&WalkState::rotationSpeed, 0.05f, kAppModeDesktop, kMoveModeTurn),
+     field(&WalkState::rotationSpeed, 0.0f)},
     {"RotationSpeedDownInVrMode", &UIEx::rotationSpeedDownButton, 1,
-     fieldInMode(&WalkState::rotationSpeed, 0.05f, 0, 0), kNothing},
+     fieldInMode(&WalkState::rotationSpeed, 0.05f, kAppModeVr, kMoveModeSideStep), kNothing},
     {"NumStepReset", &UIEx::numStepResetButton, 1, [](WalkState& s, auto&) { s.numStep = 1234567; },
      [](WalkState& s, auto&) { s.numStep = 0; }, &UIEx::numStepText, "0"},
 };
@@ -225,32 +224,6 @@ TEST_F(PanelTest, CalibrationDoesNothingWhileNoPortIsOpen) {
   link.rawValue[0] = 50.0f;
   click(panel->calibrateButton);
   EXPECT_EQ(link.zeroOffset[0], 0.0f);
-}
-
-TEST_F(PanelTest, ResettingALongStepCountLeavesNoDigitsOfItOnScreen) {
-  state.numStep = 1234567;
-  start();
-  panel->refreshPanel(true);
-  fake.display.clearOps();
-
-  click(panel->numStepResetButton);
-
-  const auto ops = fake.display.opsOf(panel->numStepText.handle);
-  ASSERT_GE(ops.size(), 2u);
-  EXPECT_EQ(ops.front().op, DrawOpKind::fill);  // the old digits are wiped first
-  EXPECT_EQ(ops.front().rect, (Rect{0, 0, 280, 80}));
-  EXPECT_EQ(ops.back().text, "0");
-}
-
-TEST_F(PanelTest, ALowerPortNumberWithFewerDigitsWipesTheOldOne) {
-  state.comID = 10;
-  start();
-  fake.display.clearOps();
-  click(panel->comDownButton);
-  const auto ops = fake.display.opsOf(panel->comIDText.handle);
-  ASSERT_GE(ops.size(), 2u);
-  EXPECT_EQ(ops.front().op, DrawOpKind::fill);
-  EXPECT_EQ(ops.back().text, "9");
 }
 
 TEST_F(PanelTest, PressInsideAndReleaseOutsideGivesNoCommand) {

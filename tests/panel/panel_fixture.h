@@ -34,7 +34,7 @@ class PanelTest : public ::testing::Test {
   void start(Platform& on, SensorLink& with) {
     panel.emplace(on, with, state);
     createWindow();
-    fake.tray.add(panel->handle, 0, kIconResource, "KorvaneVeltrad");
+    fake.tray.add(panel->handle, kMainTrayIconId, kIconResource, "KorvaneVeltrad");
     panel->buildPanel();
     showPanel();
   }
@@ -90,7 +90,7 @@ class PanelTest : public ::testing::Test {
       pressAndRelease(centreOf(button), centreOf(button));
     }
   }
-  void trayClick(LParam mouseMessage, WParam iconId = 0) {
+  void trayClick(LParam mouseMessage, WParam iconId = kMainTrayIconId) {
     fake.windows.postMessage(panel->handle, kMessageTrayNotify, iconId, mouseMessage);
     pump();
   }
@@ -128,7 +128,7 @@ class PanelTest : public ::testing::Test {
     return texts.empty() ? 0xDEADBEEF : texts.back().color;
   }
 
-  FakePlatform fake;
+  PlatformFake fake;
   Platform platform = fake.platform();
   SensorLink link;
   WalkState state;

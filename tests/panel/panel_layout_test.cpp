@@ -118,15 +118,15 @@ struct StartCase {
 
 TEST_F(PanelTest, StateLabelsStartFromTheLoadedSettings) {
   const StartCase cases[] = {
-      {3, 0, 0, 1, "3", "VRモード　　　　　　", "前進・横歩きモード",
+      {3, kAppModeVr, kMoveModeSideStep, 1, "3", "VRモード　　　　　　", "前進・横歩きモード",
        "自動キャリブレーション：有効"},
-      {256, 1, 1, 0, "256", "デスクトップモード", "前進・旋回モード　　",
+      {256, kAppModeDesktop, kMoveModeTurn, 0, "256", "デスクトップモード", "前進・旋回モード　　",
        "自動キャリブレーション：無効"},
       {-4, 5, 2, 2, "-4", "デスクトップモード", "前進・旋回モード　　",
        "自動キャリブレーション：無効"},
   };
   for (const StartCase& c : cases) {
-    FakePlatform other;
+    PlatformFake other;
     Platform services = other.platform();
     state.comID = c.comID;
     state.appMode = c.appMode;

@@ -1,18 +1,13 @@
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 
+#include "file_text.h"
 #include "panel_fixture.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string readFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 void writeFile(const fs::path& path, const std::string& text) {
   std::ofstream(path, std::ios::binary) << text;
@@ -23,8 +18,8 @@ std::string otherSettings() {
   WalkState other;
   loadSettingsFromText(other, "");
   other.comID = 12;
-  other.appMode = 0;
-  other.moveMode = 0;
+  other.appMode = kAppModeVr;
+  other.moveMode = kMoveModeSideStep;
   other.autoCalibration = 1;
   other.walkFThreshold = 0.5f;
   other.numStep = 77;
@@ -93,7 +88,7 @@ TEST_F(SettingsCommands, SaveWritesTheCurrentSettingsUnderTheChosenName) {
   ASSERT_EQ(fake.fileDialogs.shown().size(), 1u);
   EXPECT_TRUE(fake.fileDialogs.shown()[0].save);
   EXPECT_EQ(fake.fileDialogs.shown()[0].defaultExtension, "ini");
-  EXPECT_EQ(readFile(file), settingsFileText(state));
+  EXPECT_EQ(fileText(file), settingsFileText(state));
 }
 
 }  // namespace

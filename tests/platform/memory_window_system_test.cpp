@@ -105,7 +105,7 @@ class WindowSystemTest : public ::testing::Test {
     return message;
   }
 
-  FakeDisplay display;
+  DisplayFake display;
   WindowSystemMemory system{display};
   Recorder recorder;
 };

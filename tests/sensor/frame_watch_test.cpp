@@ -29,7 +29,7 @@ TEST(FrameWatch, InputIsLiveFromTheFirstNewFrameUntilFramesStopForTheStallTime) 
 
 TEST(FrameWatch, StallTimeSpansSeveralFramesOfASlowDevice) {
   constexpr std::int64_t kFramePeriodMs = 1000 / 25;
-  EXPECT_GE(FrameWatch::kStallTimeoutMs, 3 * kFramePeriodMs);
+  static_assert(FrameWatch::kStallTimeoutMs >= 3 * kFramePeriodMs);
   // A 25 Hz device with one frame lost now and then stays live.
   FrameWatch watch;
   for (std::int64_t now = 0; now < 2000; ++now) {

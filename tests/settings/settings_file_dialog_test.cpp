@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/fake/fake_shell.h"
+#include "platform/fake/fake_file_dialogs.h"
 
 namespace {
 
@@ -50,7 +50,7 @@ class SettingsFileDialogTest : public ::testing::TestWithParam<DialogCase> {
 
 TEST_P(SettingsFileDialogTest, LoadsOnlyAnExistingIniInAnyCaseAndKeepsEveryConfirmedName) {
   const DialogCase& c = GetParam();
-  FakeFileDialogs dialogs;
+  FileDialogsFake dialogs;
   const std::optional<std::string> answer =
       c.answer ? std::optional(place(*c.answer, c.exists)) : std::nullopt;
   dialogs.scriptAnswer(answer);
@@ -59,7 +59,7 @@ TEST_P(SettingsFileDialogTest, LoadsOnlyAnExistingIniInAnyCaseAndKeepsEveryConfi
   EXPECT_EQ(dialog.chooseSettingsFileToLoad(kOwner), c.loads);
 
   ASSERT_EQ(dialogs.shown().size(), 1u);
-  const FakeFileDialogs::Shown& shown = dialogs.shown()[0];
+  const FileDialogsFake::Shown& shown = dialogs.shown()[0];
   EXPECT_FALSE(shown.save);
   EXPECT_EQ(shown.owner, kOwner);
   EXPECT_EQ(shown.filterName, "All supported files");
@@ -90,7 +90,7 @@ TEST(SettingsFileDialog, RefusesAFolderNamedLikeASettingsFile) {
   const std::filesystem::path folder =
       std::filesystem::temp_directory_path() / "veltrad-dialog-folder.ini";
   std::filesystem::create_directories(folder);
-  FakeFileDialogs dialogs;
+  FileDialogsFake dialogs;
   const std::u8string name = folder.u8string();
   dialogs.scriptAnswer(std::string(name.begin(), name.end()));
   SettingsFileDialog dialog(dialogs);
@@ -99,7 +99,7 @@ TEST(SettingsFileDialog, RefusesAFolderNamedLikeASettingsFile) {
 }
 
 TEST(SettingsFileDialog, SaveAcceptsAnyConfirmedNameWithIniAsDefaultExtension) {
-  FakeFileDialogs dialogs;
+  FileDialogsFake dialogs;
   dialogs.scriptAnswer("/home/user/walk.txt");
   dialogs.scriptAnswer(std::nullopt);
   SettingsFileDialog dialog(dialogs);

@@ -8,12 +8,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <limits>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "common/utf8_path.h"
+#include "file_text.h"
 #include "locomotion/walk_state.h"
 
 namespace {
@@ -389,10 +390,7 @@ class SettingsFileOnDisk : public ::testing::Test {
     return std::string(full.begin(), full.end());
   }
 
-  static std::string contents(const std::string& file) {
-    std::ifstream in(file, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  }
+  static std::string contents(const std::string& file) { return fileText(pathFromUtf8(file)); }
 
   static void write(const std::string& file, std::string_view text) {
     std::ofstream out(file, std::ios::binary);

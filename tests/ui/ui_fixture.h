@@ -107,7 +107,7 @@ class UiTest : public ::testing::Test {
     return true;
   }
 
-  FakeDisplay display;
+  DisplayFake display;
   WindowSystemMemory memory{display};
   SpyWindowSystem spy{memory};
   int quitCode = -1;

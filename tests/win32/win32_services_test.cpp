@@ -22,9 +22,9 @@
 #include "output/osc_message.h"
 #include "platform/input_injector.h"
 #include "platform/win32/win32_datagram.h"
-#include "platform/win32/win32_input.h"
+#include "platform/win32/win32_input_injector.h"
 #include "platform/win32/win32_instance_guard.h"
-#include "platform/win32/win32_osc.h"
+#include "platform/win32/win32_osc_sender.h"
 #include "platform/win32/win32_serial.h"
 #include "platform/win32/win32_text.h"
 
@@ -286,8 +286,8 @@ void walkThroughEveryZone(InputInjector& injector) {
   state.moveBackKeyCode = 'S';
   state.moveLeftKeyCode = 'A';
   state.moveRightKeyCode = 'D';
-  state.appMode = 1;
-  state.moveMode = 0;
+  state.appMode = kAppModeDesktop;
+  state.moveMode = kMoveModeSideStep;
   KeyEmulator emulator(injector);
   emulator.prepare(state);
   state.walking = 1;

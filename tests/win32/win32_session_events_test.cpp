@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/win32/win32_handle.h"
 #include "platform/window_messages.h"
 
 namespace {
@@ -39,10 +40,6 @@ LResult countingProcedure(WindowSystem& system, WindowHandle window, std::uint32
     return 0;
   }
   return system.defaultProcedure(window, message, wParam, lParam);
-}
-
-HWND toHwnd(WindowHandle window) {
-  return reinterpret_cast<HWND>(static_cast<std::uintptr_t>(window));
 }
 
 std::string uniqueName(const char* what) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/win32/win32_handle.h"
 #include "platform/window_messages.h"
 
 namespace {
@@ -55,10 +56,6 @@ LResult probeProcedure(WindowSystem& system, WindowHandle window, std::uint32_t 
     return 0;
   }
   return system.defaultProcedure(window, message, wParam, lParam);
-}
-
-HWND toHwnd(WindowHandle window) {
-  return reinterpret_cast<HWND>(static_cast<std::uintptr_t>(window));
 }
 
 Color pixelAt(WindowHandle window, Point client) {

@@ -29,7 +29,6 @@ struct Box {
   int top = 0;
   int right = 0;
   int bottom = 0;
-  friend bool operator==(const Box&, const Box&) = default;
 };
 
 struct TextReference {

@@ -21,11 +21,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <optional>
 #include <string>
 #include <thread>
 
+#include "file_text.h"
 #include "locomotion/walk_state.h"
 #include "settings/settings_file.h"
 #include "x11_server.h"
@@ -36,11 +36,6 @@ namespace fs = std::filesystem;
 
 // Port 250 names no device: the program runs disconnected.
 constexpr char kUserSettings[] = "[param]\ncomID=250\nthresholdFL=-33.5\nnumStep=812\n";
-
-std::string fileText(const fs::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-}
 
 // What the program writes at its end when it started from kUserSettings.
 std::string savedUserSettings() {

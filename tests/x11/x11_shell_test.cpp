@@ -10,7 +10,7 @@
 #include "platform/x11/x11_message_box.h"
 #include "platform/x11/x11_popup_menu.h"
 #include "platform/x11/x11_tooltip.h"
-#include "platform/x11/x11_tray.h"
+#include "platform/x11/x11_tray_icon.h"
 #include "resources/resources.h"
 #include "x11_server.h"
 

@@ -3,9 +3,9 @@
 #include <cstdio>
 #include <cstdlib>
 
-FakeDisplay::FakeDisplay(Size screen) : screen_(screen) {}
+DisplayFake::DisplayFake(Size screen) : screen_(screen) {}
 
-std::vector<DrawOp> FakeDisplay::opsOf(WindowHandle window) const {
+std::vector<DrawOp> DisplayFake::opsOf(WindowHandle window) const {
   std::vector<DrawOp> found;
   for (const DrawOp& op : ops_) {
     if (op.window == window) {
@@ -15,28 +15,28 @@ std::vector<DrawOp> FakeDisplay::opsOf(WindowHandle window) const {
   return found;
 }
 
-const FakeSurface* FakeDisplay::surfaceOf(WindowHandle window) const {
+const SurfaceFake* DisplayFake::surfaceOf(WindowHandle window) const {
   const auto found = surfaces_.find(window);
   return found == surfaces_.end() ? nullptr : found->second;
 }
 
-void FakeDisplay::script(std::function<void()> action) {
+void DisplayFake::script(std::function<void()> action) {
   script_.push_back(std::move(action));
 }
 
-std::unique_ptr<DisplaySurface> FakeDisplay::createSurface(WindowHandle window,
+std::unique_ptr<DisplaySurface> DisplayFake::createSurface(WindowHandle window,
                                                            const SurfaceSetup& setup) {
-  return std::make_unique<FakeSurface>(*this, window, setup);
+  return std::make_unique<SurfaceFake>(*this, window, setup);
 }
 
-void FakeDisplay::pollEvents() {
+void DisplayFake::pollEvents() {
   if (pollPacing_ > 0 && !script_.empty() && ++pollsSinceAction_ >= pollPacing_) {
     pollsSinceAction_ = 0;
     runNextAction();
   }
 }
 
-void FakeDisplay::waitForEvents() {
+void DisplayFake::waitForEvents() {
   if (script_.empty()) {
     std::fputs("fake display: the program waits for input but none is scripted\n", stderr);
     std::abort();
@@ -44,7 +44,7 @@ void FakeDisplay::waitForEvents() {
   runNextAction();
 }
 
-bool FakeDisplay::waitForEventsFor(int milliseconds) {
+bool DisplayFake::waitForEventsFor(int milliseconds) {
   timedWaits_.push_back(milliseconds);
   if (wake_.pending.exchange(false)) {
     return false;
@@ -56,7 +56,7 @@ bool FakeDisplay::waitForEventsFor(int milliseconds) {
   return false;
 }
 
-void FakeDisplay::runNextAction() {
+void DisplayFake::runNextAction() {
   const std::function<void()> action = std::move(script_.front());
   script_.pop_front();
   action();

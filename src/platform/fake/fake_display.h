@@ -14,9 +14,9 @@
 // input that the test scripts. Scripted actions run one at a time whenever the window system
 // waits for input, as if the user acted while the program was idle, and, when paced, also while
 // it polls without waiting, as if the user acted while the program was busy.
-class FakeDisplay final : public DisplayBackend {
+class DisplayFake final : public DisplayBackend {
  public:
-  explicit FakeDisplay(Size screen = {1920, 1080});
+  explicit DisplayFake(Size screen = {1920, 1080});
 
   // Every drawing operation so far, in order.
   const std::vector<DrawOp>& ops() const { return ops_; }
@@ -24,7 +24,7 @@ class FakeDisplay final : public DisplayBackend {
   std::vector<DrawOp> opsOf(WindowHandle window) const;
   void clearOps() { ops_.clear(); }
   // The surface of a top-level window; null when it has none (a child, or a destroyed window).
-  const FakeSurface* surfaceOf(WindowHandle window) const;
+  const SurfaceFake* surfaceOf(WindowHandle window) const;
   // Queues an action (usually calls of WindowSystemMemory's input functions) for the next wait.
   void script(std::function<void()> action);
   // A busy program polls for input and never waits, so without pacing the script would not run
@@ -47,7 +47,7 @@ class FakeDisplay final : public DisplayBackend {
   // Records the limit, one entry per wait. A raised wake signal ends the wait at once (and is
   // taken back). Otherwise, unpaced, the scripted user acts before the time limit, as in
   // waitForEvents; paced, the user acts on polls instead and the wait returns at once. Time is
-  // not simulated: a test that wants time to pass says so (FakeSleeper::advance).
+  // not simulated: a test that wants time to pass says so (SleeperFake::advance).
   bool waitForEventsFor(int milliseconds) override;
   WakeSignal& wakeSignal() override { return wake_; }
 
@@ -66,13 +66,13 @@ class FakeDisplay final : public DisplayBackend {
     std::atomic<bool> pending{false};
   };
 
-  friend class FakeSurface;
+  friend class SurfaceFake;
 
   void runNextAction();
 
   Size screen_;
   std::vector<DrawOp> ops_;
-  std::map<WindowHandle, FakeSurface*> surfaces_;
+  std::map<WindowHandle, SurfaceFake*> surfaces_;
   std::deque<std::function<void()>> script_;
   int pollPacing_ = 0;
   int pollsSinceAction_ = 0;

@@ -11,18 +11,18 @@ std::ostream& operator<<(std::ostream& out, const InjectedEvent& event) {
   return out << "mouse(dx=" << event.dx << " dy=" << event.dy << " flags=" << event.flags << ")";
 }
 
-std::uint16_t FakeInputInjector::scanCodeOf(std::uint16_t virtualKey) {
+std::uint16_t InputInjectorFake::scanCodeOf(std::uint16_t virtualKey) {
   return scanCodeRule(virtualKey);
 }
 
-void FakeInputInjector::sendKey(const KeyInput& input) {
+void InputInjectorFake::sendKey(const KeyInput& input) {
   events_.push_back(InjectedEvent::key(input.virtualKey, input.scanCode, input.flags));
 }
 
-void FakeInputInjector::sendMouse(const MouseInput& input) {
+void InputInjectorFake::sendMouse(const MouseInput& input) {
   events_.push_back(InjectedEvent::mouse(input.dx, input.dy, input.flags));
 }
 
-std::vector<InjectedEvent> FakeInputInjector::takeEvents() {
+std::vector<InjectedEvent> InputInjectorFake::takeEvents() {
   return std::exchange(events_, {});
 }

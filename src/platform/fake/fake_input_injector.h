@@ -35,7 +35,7 @@ std::ostream& operator<<(std::ostream& out, const InjectedEvent& event);
 // Scan codes follow a fixed rule so tests can predict them: the scan code of
 // virtual key v is (v + 0x100) modulo 0x10000. Held keys repeat by themselves
 // (as on X11) unless a test sets a key repeat.
-class FakeInputInjector : public InputInjector {
+class InputInjectorFake : public InputInjector {
  public:
   static std::uint16_t scanCodeRule(std::uint16_t virtualKey) {
     return static_cast<std::uint16_t>(virtualKey + 0x100);

@@ -7,7 +7,7 @@
 
 // Records every OSC message as data. A destination can be refused, as a build
 // without OSC or an unusable destination would.
-class FakeOscSender final : public OscSender {
+class OscSenderFake final : public OscSender {
  public:
   struct Message {
     std::string address;

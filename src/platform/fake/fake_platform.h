@@ -1,31 +1,38 @@
 #pragma once
 
+#include "platform/fake/fake_datagram.h"
 #include "platform/fake/fake_display.h"
+#include "platform/fake/fake_file_dialogs.h"
 #include "platform/fake/fake_input_injector.h"
+#include "platform/fake/fake_instance_guard.h"
+#include "platform/fake/fake_message_box.h"
 #include "platform/fake/fake_osc_sender.h"
-#include "platform/fake/fake_serial_port.h"
-#include "platform/fake/fake_shell.h"
+#include "platform/fake/fake_popup_menu.h"
+#include "platform/fake/fake_serial.h"
+#include "platform/fake/fake_session_events.h"
+#include "platform/fake/fake_sleeper.h"
+#include "platform/fake/fake_tray_icon.h"
 #include "platform/platform.h"
 #include "platform/windowing/memory_window_system.h"
 
 // Every platform service as a fake, on the in-memory window system over a
 // recording display: the whole application runs on it without a desktop.
-struct FakePlatform {
-  explicit FakePlatform(Size screen = {1920, 1080}) : display(screen) {}
+struct PlatformFake {
+  explicit PlatformFake(Size screen = {1920, 1080}) : display(screen) {}
 
-  FakeDisplay display;
+  DisplayFake display;
   WindowSystemMemory windows{display};
-  FakeTrayIcon tray;
-  FakePopupMenu menu{windows};
-  FakeMessageBox messageBox;
-  FakeFileDialogs fileDialogs;
-  FakeSerialPort serialPort;
-  FakeDatagramSender datagrams;
-  FakeInputInjector input;
-  FakeInstanceGuard instanceGuard;
-  FakeSleeper sleeper;
-  FakeSessionEvents session;
-  FakeOscSender osc;
+  TrayIconFake tray;
+  PopupMenuFake menu{windows};
+  MessageBoxFake messageBox;
+  FileDialogsFake fileDialogs;
+  SerialPortFake serialPort;
+  DatagramSenderFake datagrams;
+  InputInjectorFake input;
+  InstanceGuardFake instanceGuard;
+  SleeperFake sleeper;
+  SessionEventsFake session;
+  OscSenderFake osc;
 
   Platform platform() {
     return {windows,   tray,  menu,          messageBox, fileDialogs, serialPort,

@@ -15,7 +15,7 @@ int fakeTextWidth(const TextFont& font, std::string_view text) {
   return width;
 }
 
-FakeSurface::FakeSurface(FakeDisplay& display, WindowHandle window, const SurfaceSetup& setup)
+SurfaceFake::SurfaceFake(DisplayFake& display, WindowHandle window, const SurfaceSetup& setup)
     : display_(display),
       window_(window),
       title_(setup.title),
@@ -25,20 +25,20 @@ FakeSurface::FakeSurface(FakeDisplay& display, WindowHandle window, const Surfac
   display_.surfaces_[window_] = this;
 }
 
-FakeSurface::~FakeSurface() {
+SurfaceFake::~SurfaceFake() {
   display_.surfaces_.erase(window_);
 }
 
-void FakeSurface::setVisible(bool visible) {
+void SurfaceFake::setVisible(bool visible) {
   visible_ = visible;
 }
 
-void FakeSurface::setFrame(const Rect& frame, const Rect& client) {
+void SurfaceFake::setFrame(const Rect& frame, const Rect& client) {
   frame_ = frame;
   client_ = client;
 }
 
-DrawOp FakeSurface::opFor(const DrawTarget& target, DrawOpKind kind, const Rect& rect) const {
+DrawOp SurfaceFake::opFor(const DrawTarget& target, DrawOpKind kind, const Rect& rect) const {
   const Point back{-target.origin.x, -target.origin.y};
   DrawOp op;
   op.window = target.window;
@@ -49,13 +49,13 @@ DrawOp FakeSurface::opFor(const DrawTarget& target, DrawOpKind kind, const Rect&
   return op;
 }
 
-void FakeSurface::fillRect(const DrawTarget& target, const Rect& rect, Color color) {
+void SurfaceFake::fillRect(const DrawTarget& target, const Rect& rect, Color color) {
   DrawOp op = opFor(target, DrawOpKind::fill, rect);
   op.color = color;
   display_.ops_.push_back(std::move(op));
 }
 
-void FakeSurface::roundRect(const DrawTarget& target, const Rect& rect, Size corner, Color fill,
+void SurfaceFake::roundRect(const DrawTarget& target, const Rect& rect, Size corner, Color fill,
                             Color outline) {
   DrawOp op = opFor(target, DrawOpKind::roundRect, rect);
   op.color = fill;
@@ -64,7 +64,7 @@ void FakeSurface::roundRect(const DrawTarget& target, const Rect& rect, Size cor
   display_.ops_.push_back(std::move(op));
 }
 
-void FakeSurface::drawText(const DrawTarget& target, Point origin, const TextFont& font,
+void SurfaceFake::drawText(const DrawTarget& target, Point origin, const TextFont& font,
                            std::string_view text, Color textColor, Color background) {
   const Rect cells{origin.x, origin.y, origin.x + fakeTextWidth(font, text),
                    origin.y + font.height};
@@ -77,9 +77,9 @@ void FakeSurface::drawText(const DrawTarget& target, Point origin, const TextFon
   display_.ops_.push_back(std::move(op));
 }
 
-int FakeSurface::textWidth(const TextFont& font, std::string_view text) {
+int SurfaceFake::textWidth(const TextFont& font, std::string_view text) {
   return fakeTextWidth(font, text);
 }
 
 // The recording is the picture; there is no screen to copy it to.
-void FakeSurface::present(const Rect&) {}
+void SurfaceFake::present(const Rect&) {}

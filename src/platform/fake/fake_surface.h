@@ -29,14 +29,14 @@ struct DrawOp {
   int fontHeight = 0;
 };
 
-class FakeDisplay;
+class DisplayFake;
 
 // The surface of one top-level window: remembers whether it is shown and where, and appends every
 // drawing operation to its display's log.
-class FakeSurface final : public DisplaySurface {
+class SurfaceFake final : public DisplaySurface {
  public:
-  FakeSurface(FakeDisplay& display, WindowHandle window, const SurfaceSetup& setup);
-  ~FakeSurface() override;
+  SurfaceFake(DisplayFake& display, WindowHandle window, const SurfaceSetup& setup);
+  ~SurfaceFake() override;
 
   const std::string& title() const { return title_; }
   int icon() const { return icon_; }
@@ -57,7 +57,7 @@ class FakeSurface final : public DisplaySurface {
  private:
   DrawOp opFor(const DrawTarget& target, DrawOpKind kind, const Rect& rect) const;
 
-  FakeDisplay& display_;
+  DisplayFake& display_;
   WindowHandle window_;
   std::string title_;
   int icon_;

@@ -15,7 +15,7 @@
 #include "platform/x11/x11_input_injector.h"
 #include "platform/x11/x11_message_box.h"
 #include "platform/x11/x11_popup_menu.h"
-#include "platform/x11/x11_tray.h"
+#include "platform/x11/x11_tray_icon.h"
 
 // Every platform service of the Linux desktop: the in-memory window system shown on the X
 // server, the XEmbed tray, our own menu and message box, GTK's file dialogs, XTest input and the

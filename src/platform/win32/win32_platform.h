@@ -2,13 +2,16 @@
 
 #include "platform/platform.h"
 #include "platform/win32/win32_datagram.h"
-#include "platform/win32/win32_input.h"
+#include "platform/win32/win32_file_dialogs.h"
+#include "platform/win32/win32_input_injector.h"
 #include "platform/win32/win32_instance_guard.h"
-#include "platform/win32/win32_osc.h"
+#include "platform/win32/win32_message_box.h"
+#include "platform/win32/win32_osc_sender.h"
+#include "platform/win32/win32_popup_menu.h"
 #include "platform/win32/win32_serial.h"
 #include "platform/win32/win32_session_events.h"
-#include "platform/win32/win32_shell.h"
 #include "platform/win32/win32_sleeper.h"
+#include "platform/win32/win32_tray_icon.h"
 #include "platform/win32/win32_window.h"
 
 // Every platform service of Windows, owned together for the whole run.

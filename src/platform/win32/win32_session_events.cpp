@@ -4,13 +4,7 @@
 
 #include <utility>
 
-namespace {
-
-HWND toHwnd(WindowHandle window) {
-  return reinterpret_cast<HWND>(static_cast<std::uintptr_t>(window));
-}
-
-}  // namespace
+#include "platform/win32/win32_handle.h"
 
 SessionEventsWin32::SessionEventsWin32(WindowSystemWin32& windows, TrayIconWin32& tray,
                                        InstanceGuardWin32& guard)

@@ -4,7 +4,7 @@
 
 #include "platform/session_events.h"
 #include "platform/win32/win32_instance_guard.h"
-#include "platform/win32/win32_shell.h"
+#include "platform/win32/win32_tray_icon.h"
 #include "platform/win32/win32_window.h"
 
 // The requests from outside on Windows, as messages to our top-level windows: the session's end

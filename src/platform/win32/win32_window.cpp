@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "platform/win32/win32_canvas.h"
+#include "platform/win32/win32_handle.h"
 #include "platform/win32/win32_text.h"
 
 namespace {
@@ -19,14 +20,6 @@ struct CreationContext {
   WindowSystem* system;
   WindowProcedure procedure;
 };
-
-HWND toHwnd(WindowHandle window) {
-  return reinterpret_cast<HWND>(static_cast<std::uintptr_t>(window));
-}
-
-WindowHandle toHandle(HWND window) {
-  return WindowHandle{reinterpret_cast<std::uintptr_t>(window)};
-}
 
 WindowMessage toMessage(const MSG& msg) {
   return {toHandle(msg.hwnd), msg.message, msg.wParam, msg.lParam};

@@ -76,6 +76,17 @@ Atom DisplayX11::atom(const char* name) {
   return atom;
 }
 
+void DisplayX11::sendClientMessage(Window destination, Window window, const char* type,
+                                   std::initializer_list<long> data, long eventMask) {
+  XEvent message{};
+  message.xclient.type = ClientMessage;
+  message.xclient.window = window;
+  message.xclient.message_type = atom(type);
+  message.xclient.format = 32;
+  std::copy_n(data.begin(), std::min<std::size_t>(data.size(), 5), message.xclient.data.l);
+  XSendEvent(display_, destination, False, eventMask, &message);
+}
+
 unsigned long DisplayX11::pixelOf(Color color) const {
   const Visual* visual = DefaultVisual(display_, screen_);
   const unsigned long red = color & 0xFF;

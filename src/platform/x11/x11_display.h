@@ -3,6 +3,7 @@
 #include <X11/Xlib.h>
 
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <optional>
@@ -46,6 +47,10 @@ class DisplayX11 final : public DisplayBackend {
   int screen() const { return screen_; }
   Window root() const { return root_; }
   Atom atom(const char* name);
+  // Sends a 32-bit client message of `type` about `window`, with up to five data words, to
+  // `destination` for the clients that selected `eventMask` there (NoEventMask: its owner).
+  void sendClientMessage(Window destination, Window window, const char* type,
+                         std::initializer_list<long> data, long eventMask);
   // The pixel value of a colour (0x00BBGGRR) in the screen's default visual.
   unsigned long pixelOf(Color color) const;
   FontsX11& fonts() { return *fonts_; }

@@ -132,15 +132,9 @@ void SurfaceX11::setVisible(bool visible) {
 }
 
 void SurfaceX11::activate() {
-  XEvent message{};
-  message.xclient.type = ClientMessage;
-  message.xclient.window = xWindow_;
-  message.xclient.message_type = display_.atom("_NET_ACTIVE_WINDOW");
-  message.xclient.format = 32;
-  message.xclient.data.l[0] = kActivationFromPager;
-  message.xclient.data.l[1] = CurrentTime;
-  XSendEvent(display_.connection(), display_.root(), False,
-             SubstructureRedirectMask | SubstructureNotifyMask, &message);
+  display_.sendClientMessage(display_.root(), xWindow_, "_NET_ACTIVE_WINDOW",
+                             {kActivationFromPager, CurrentTime},
+                             SubstructureRedirectMask | SubstructureNotifyMask);
 }
 
 void SurfaceX11::setFrame(const Rect&, const Rect& client) {

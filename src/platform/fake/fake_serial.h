@@ -12,7 +12,7 @@
 // A serial port without a device file: the test plugs devices into port
 // numbers, pulls them out again and feeds the bytes the device would send.
 // Thread-safe: the reader thread reads while the test feeds.
-class FakeSerialPort final : public SerialPort {
+class SerialPortFake final : public SerialPort {
  public:
   // A device is plugged into port `portNumber`: it opens from now on.
   void addPort(int portNumber);

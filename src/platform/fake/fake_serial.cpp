@@ -1,13 +1,13 @@
-#include "platform/fake/fake_serial_port.h"
+#include "platform/fake/fake_serial.h"
 
 #include <algorithm>
 
-void FakeSerialPort::addPort(int portNumber) {
+void SerialPortFake::addPort(int portNumber) {
   std::lock_guard lock(mutex_);
   ports_.insert(portNumber);
 }
 
-void FakeSerialPort::unplug(int portNumber) {
+void SerialPortFake::unplug(int portNumber) {
   {
     std::lock_guard lock(mutex_);
     ports_.erase(portNumber);
@@ -19,7 +19,7 @@ void FakeSerialPort::unplug(int portNumber) {
   arrived_.notify_all();
 }
 
-void FakeSerialPort::feed(std::string_view bytes) {
+void SerialPortFake::feed(std::string_view bytes) {
   {
     std::lock_guard lock(mutex_);
     bytes_.insert(bytes_.end(), bytes.begin(), bytes.end());
@@ -27,27 +27,27 @@ void FakeSerialPort::feed(std::string_view bytes) {
   arrived_.notify_all();
 }
 
-std::vector<int> FakeSerialPort::openAttempts() const {
+std::vector<int> SerialPortFake::openAttempts() const {
   std::lock_guard lock(mutex_);
   return openAttempts_;
 }
 
-int FakeSerialPort::closes() const {
+int SerialPortFake::closes() const {
   std::lock_guard lock(mutex_);
   return closes_;
 }
 
-bool FakeSerialPort::isOpen() const {
+bool SerialPortFake::isOpen() const {
   std::lock_guard lock(mutex_);
   return openPort_ != kNone;
 }
 
-bool FakeSerialPort::lineConfigured() const {
+bool SerialPortFake::lineConfigured() const {
   std::lock_guard lock(mutex_);
   return lineConfigured_;
 }
 
-bool FakeSerialPort::open(int portNumber) {
+bool SerialPortFake::open(int portNumber) {
   std::lock_guard lock(mutex_);
   openAttempts_.push_back(portNumber);
   if (!ports_.contains(portNumber)) {
@@ -58,12 +58,12 @@ bool FakeSerialPort::open(int portNumber) {
   return true;
 }
 
-void FakeSerialPort::configureLine() {
+void SerialPortFake::configureLine() {
   std::lock_guard lock(mutex_);
   lineConfigured_ = true;
 }
 
-std::size_t FakeSerialPort::read(unsigned char* buffer, std::size_t capacity) {
+std::size_t SerialPortFake::read(unsigned char* buffer, std::size_t capacity) {
   std::unique_lock lock(mutex_);
   arrived_.wait(lock, [this] { return !bytes_.empty() || lineGone_; });
   if (lineGone_) {
@@ -75,7 +75,7 @@ std::size_t FakeSerialPort::read(unsigned char* buffer, std::size_t capacity) {
   return count;
 }
 
-void FakeSerialPort::close() {
+void SerialPortFake::close() {
   std::lock_guard lock(mutex_);
   if (openPort_ != kNone) {
     openPort_ = kNone;

@@ -1,4 +1,4 @@
-#include "platform/win32/win32_osc.h"
+#include "platform/win32/win32_osc_sender.h"
 
 #include <winsock2.h>
 // After winsock2.h, which must come before windows.h.

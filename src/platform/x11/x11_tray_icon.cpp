@@ -1,4 +1,4 @@
-#include "platform/x11/x11_tray.h"
+#include "platform/x11/x11_tray_icon.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
@@ -100,15 +100,9 @@ void TrayIconX11::requestDock() {
     return;
   }
   display_.watch(manager_, *this);
-  XEvent message{};
-  message.xclient.type = ClientMessage;
-  message.xclient.window = manager_;
-  message.xclient.message_type = display_.atom("_NET_SYSTEM_TRAY_OPCODE");
-  message.xclient.format = 32;
-  message.xclient.data.l[0] = CurrentTime;
-  message.xclient.data.l[1] = kRequestDock;
-  message.xclient.data.l[2] = static_cast<long>(iconWindow_);
-  XSendEvent(x, manager_, False, NoEventMask, &message);
+  display_.sendClientMessage(manager_, manager_, "_NET_SYSTEM_TRAY_OPCODE",
+                             {CurrentTime, kRequestDock, static_cast<long>(iconWindow_)},
+                             NoEventMask);
   XFlush(x);
 }
 

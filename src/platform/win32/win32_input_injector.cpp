@@ -1,4 +1,4 @@
-#include "platform/win32/win32_input.h"
+#include "platform/win32/win32_input_injector.h"
 
 #include <windows.h>
 
