@@ -103,6 +103,11 @@ class Application final : public SessionListener {
   int runLoop() {
     WindowSystem& windows = platform_.windows;
     for (;;) {
+      // The watchdog let go of everything while the loop was stuck: what is still wanted is
+      // pressed again.
+      if (platform_.watchdog.heartbeat()) {
+        panel_.letGoOfInput();
+      }
       letGoOfLostDevice();
       panel_.refreshPanel(frames_.inputLive());
       WindowMessage message;

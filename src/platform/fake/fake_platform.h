@@ -5,6 +5,7 @@
 #include "platform/fake/fake_osc_sender.h"
 #include "platform/fake/fake_serial_port.h"
 #include "platform/fake/fake_shell.h"
+#include "platform/fake/fake_watchdog.h"
 #include "platform/platform.h"
 #include "platform/windowing/memory_window_system.h"
 
@@ -26,9 +27,10 @@ struct FakePlatform {
   FakeSleeper sleeper;
   FakeSessionEvents session;
   FakeOscSender osc;
+  FakeWatchdog watchdog;
 
   Platform platform() {
-    return {windows,   tray,  menu,          messageBox, fileDialogs, serialPort,
-            datagrams, input, instanceGuard, sleeper,    session,     osc};
+    return {windows, tray,          menu,    messageBox, fileDialogs, serialPort, datagrams,
+            input,   instanceGuard, sleeper, session,    osc,         watchdog};
   }
 };

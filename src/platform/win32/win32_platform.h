@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/held_outputs.h"
 #include "platform/platform.h"
 #include "platform/win32/win32_datagram.h"
 #include "platform/win32/win32_input.h"
@@ -9,6 +10,7 @@
 #include "platform/win32/win32_session_events.h"
 #include "platform/win32/win32_shell.h"
 #include "platform/win32/win32_sleeper.h"
+#include "platform/win32/win32_watchdog.h"
 #include "platform/win32/win32_window.h"
 
 // Every platform service of Windows, owned together for the whole run.
@@ -25,9 +27,12 @@ struct PlatformWin32 {
   SleeperWin32 sleeper;
   SessionEventsWin32 session{windows, tray, instanceGuard};
   OscSenderWin32 osc;
+  // The program's input goes through this record, which the watchdog reads.
+  HeldOutputsRecord held{input, osc};
+  WatchdogWin32 watchdog{held};
 
   Platform platform() {
-    return {windows,   tray,  menu,          messageBox, fileDialogs, serialPort,
-            datagrams, input, instanceGuard, sleeper,    session,     osc};
+    return {windows,      tray,          menu,    messageBox, fileDialogs, serialPort, datagrams,
+            held.input(), instanceGuard, sleeper, session,    held.osc(),  watchdog};
   }
 };
