@@ -282,7 +282,8 @@ TEST_F(PanelTest, ConnectOpensTheConfiguredPortOnceAndShowsItConnected) {
   port->addPort(4);
   Platform services{fake.windows,       fake.tray, fake.menu,      fake.messageBox,
                     fake.fileDialogs,   *port,     fake.datagrams, fake.input,
-                    fake.instanceGuard, *sleeper,  fake.session,   fake.osc};
+                    fake.instanceGuard, *sleeper,  fake.session,   fake.osc,
+                    fake.watchdog};
   state.comID = 4;
   start(services, *liveLink);
   EXPECT_EQ(panel->connectionText.text, "・・・未接続");
