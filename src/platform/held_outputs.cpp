@@ -107,6 +107,10 @@ class HeldOutputsRecord::RecordingInput final : public InputInjector {
     return inner_.scanCodeOf(virtualKey);
   }
   void sendKey(const KeyInput& input) override {
+    std::lock_guard sending(record_.sending_);
+    if (record_.paused_ && (input.flags & kKeyEventKeyUp) == 0) {
+      return;
+    }
     inner_.sendKey(input);
     const std::uint16_t key = (input.flags & kKeyEventScanCode) != 0
                                   ? input.scanCode
@@ -123,6 +127,10 @@ class HeldOutputsRecord::RecordingInput final : public InputInjector {
     });
   }
   void sendMouse(const MouseInput& input) override {
+    std::lock_guard sending(record_.sending_);
+    if (record_.paused_ && (input.flags & (kMouseEventMove | kMouseEventLeftDown)) != 0) {
+      return;
+    }
     inner_.sendMouse(input);
     if ((input.flags & (kMouseEventLeftDown | kMouseEventLeftUp)) != 0) {
       record_.change(
@@ -150,6 +158,10 @@ class HeldOutputsRecord::RecordingOsc final : public OscSender {
     return opened;
   }
   void sendFloat(std::string_view address, float value) override {
+    std::lock_guard sending(record_.sending_);
+    if (record_.paused_ && value != 0.0f) {
+      return;
+    }
     inner_.sendFloat(address, value);
     const std::string name(address);
     record_.change([&](HeldOutputs& held) {
@@ -195,6 +207,11 @@ HeldOutputs HeldOutputsRecord::now() const {
 
 void HeldOutputsRecord::onChange(std::function<void(const HeldOutputs&)> listener) {
   listener_ = std::move(listener);
+}
+
+void HeldOutputsRecord::pause(bool paused) {
+  std::lock_guard sending(sending_);
+  paused_ = paused;
 }
 
 void HeldOutputsRecord::change(const std::function<void(HeldOutputs&)>& edit) {

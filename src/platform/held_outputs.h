@@ -50,12 +50,17 @@ class HeldOutputsRecord {
   HeldOutputs now() const;
   // Called on the sending thread after each change, with what is held from then on.
   void onChange(std::function<void(const HeldOutputs&)> listener);
+  // While paused, only what lets go passes (key and button releases, OSC zeros); what would
+  // press or move is dropped. Takes effect between two sends, never inside one.
+  void pause(bool paused);
 
  private:
   class RecordingInput;
   class RecordingOsc;
   void change(const std::function<void(HeldOutputs&)>& edit);
 
+  std::mutex sending_;  // held through each send, so a pause falls between two
+  bool paused_ = false;
   mutable std::mutex mutex_;
   HeldOutputs held_;
   std::function<void(const HeldOutputs&)> listener_;

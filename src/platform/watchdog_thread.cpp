@@ -8,6 +8,8 @@ namespace {
 // A loop that has not run for this long is stuck, in milliseconds.
 constexpr std::int64_t kStallMs = 250;
 constexpr std::chrono::milliseconds kLookInterval{25};
+// How long a suspension waits for the loop's next pass, in milliseconds.
+constexpr std::int64_t kHandOverMs = 100;
 
 std::int64_t nowMs() {
   return std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -17,7 +19,7 @@ std::int64_t nowMs() {
 
 }  // namespace
 
-WatchdogThread::WatchdogThread(const HeldOutputsRecord& held, InputInjector& input, OscSender& osc,
+WatchdogThread::WatchdogThread(HeldOutputsRecord& held, InputInjector& input, OscSender& osc,
                                Suspension suspension)
     : held_(held),
       input_(input),
@@ -46,11 +48,9 @@ void WatchdogThread::watch() {
     const HeldOutputs held = held_.now();
     followOscDestination(held);
     if (suspension_.takeRequest && suspension_.takeRequest()) {
-      if (held.anything()) {
-        letGoOf(held, input_, osc_);
-        letGoSinceBeat_.store(true);
-      }
-      suspension_.stop();
+      lock.unlock();
+      letGoAndStop();
+      lock.lock();
       continue;
     }
     const bool stalled = nowMs() - lastBeatMs_.load(std::memory_order_relaxed) >= kStallMs;
@@ -65,6 +65,22 @@ void WatchdogThread::watch() {
       stallReported_ = true;
     }
   }
+}
+
+void WatchdogThread::letGoAndStop() {
+  held_.pause(true);
+  const std::int64_t pausedMs = nowMs();
+  // A loop that is stuck gets no longer than this to hand over what it sent.
+  while (lastBeatMs_.load() <= pausedMs && nowMs() - pausedMs < kHandOverMs) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  const HeldOutputs held = held_.now();
+  if (held.anything()) {
+    letGoOf(held, input_, osc_);
+    letGoSinceBeat_.store(true);
+  }
+  suspension_.stop();
+  held_.pause(false);
 }
 
 void WatchdogThread::followOscDestination(const HeldOutputs& held) {

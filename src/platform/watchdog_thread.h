@@ -14,7 +14,8 @@
 // The watchdog's work, the same on every system: a thread that looks every 25 ms whether the
 // loop's heartbeat is older than 250 ms and, when anything is held, lets go of it through the
 // input and OSC connections it was given (the backend's own, not the program's), saying so once
-// per run. It also lets go on a request to suspend, before the process stops.
+// per run. It also lets go on a request to suspend, before the process stops, and keeps the loop
+// from pressing anything until the process runs again.
 class WatchdogThread final : public Watchdog {
  public:
   struct Suspension {
@@ -24,7 +25,7 @@ class WatchdogThread final : public Watchdog {
     std::function<void()> stop;
   };
 
-  WatchdogThread(const HeldOutputsRecord& held, InputInjector& input, OscSender& osc,
+  WatchdogThread(HeldOutputsRecord& held, InputInjector& input, OscSender& osc,
                  Suspension suspension = {});
   WatchdogThread(const WatchdogThread&) = delete;
   WatchdogThread& operator=(const WatchdogThread&) = delete;
@@ -38,7 +39,11 @@ class WatchdogThread final : public Watchdog {
   // by the time zeros must go out.
   void followOscDestination(const HeldOutputs& held);
 
-  const HeldOutputsRecord& held_;
+  // Lets go before the process stops: nothing new is pressed from then on, what the loop sent
+  // before reaches the system with its next pass, and then all of it is let go of.
+  void letGoAndStop();
+
+  HeldOutputsRecord& held_;
   InputInjector& input_;
   OscSender& osc_;
   Suspension suspension_;

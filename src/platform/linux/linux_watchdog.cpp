@@ -16,7 +16,7 @@ void onSuspendSignal(int) {
 
 }  // namespace
 
-WatchdogLinux::WatchdogLinux(const HeldOutputsRecord& held)
+WatchdogLinux::WatchdogLinux(HeldOutputsRecord& held)
     : thread_(
           held, input_, osc_,
           {[] { return suspendRequested.exchange(false); }, [] { ::kill(::getpid(), SIGSTOP); }}) {

@@ -10,7 +10,7 @@
 // as it would have.
 class WatchdogLinux final : public Watchdog {
  public:
-  explicit WatchdogLinux(const HeldOutputsRecord& held);
+  explicit WatchdogLinux(HeldOutputsRecord& held);
   WatchdogLinux(const WatchdogLinux&) = delete;
   WatchdogLinux& operator=(const WatchdogLinux&) = delete;
   ~WatchdogLinux() override;

@@ -9,7 +9,7 @@
 // own input sender serves; the Windows build has no OSC output to stop.
 class WatchdogWin32 final : public Watchdog {
  public:
-  explicit WatchdogWin32(const HeldOutputsRecord& held) : thread_(held, input_, osc_) {}
+  explicit WatchdogWin32(HeldOutputsRecord& held) : thread_(held, input_, osc_) {}
 
   bool heartbeat() override { return thread_.heartbeat(); }
 
