@@ -90,6 +90,7 @@ class Application final : public SessionListener, private ModalPass {
   int runLoop() {
     WindowSystem& windows = platform_.windows;
     for (;;) {
+      letGoAfterTheWatchdog();
       panel_.refreshPanel(device_.inputLive());
       WindowMessage message;
       if (windows.peekMessage(message)) {
@@ -126,6 +127,7 @@ class Application final : public SessionListener, private ModalPass {
   // while the keys and OSC stay let go (the menu or dialog has the user's attention) and no
   // connection is tried (its wait would freeze what is open).
   int run() override {
+    letGoAfterTheWatchdog();
     const DevicePass pass = device_.poll(now(), Device::Attempts::kNone);
     if (pass.connectionChanged) {
       panel_.showConnection();
@@ -152,6 +154,14 @@ class Application final : public SessionListener, private ModalPass {
   void saveStartupSettings() {
     if (settingsLoaded_) {
       saveSettings(state_, kStartupSettingsPath);
+    }
+  }
+
+  // Tells the watchdog that passes run. When it had let go of everything because none ran for a
+  // while, the outputs forget what they held, so what walking still wants is pressed again.
+  void letGoAfterTheWatchdog() {
+    if (platform_.watchdog.heartbeat()) {
+      outputs_.letGo(now());
     }
   }
 

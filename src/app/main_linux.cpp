@@ -3,6 +3,7 @@
 #include "app/application.h"
 #include "app/command_line.h"
 #include "platform/linux/linux_platform.h"
+#include "platform/posix/posix_standard_descriptors.h"
 
 namespace {
 
@@ -24,6 +25,7 @@ constexpr std::string_view kLinuxNotes =
 
 // The Linux program: the control panel on the X display of the DISPLAY variable.
 int main(int argc, char** argv) {
+  openMissingStandardDescriptors();
   CommandLine options;
   if (const auto exitCode =
           answerCommandLine(argc, argv, kLinuxNotes, std::cout, std::cerr, options)) {

@@ -3,6 +3,8 @@
 #include <array>
 #include <cstddef>
 #include <optional>
+#include <string_view>
+#include <vector>
 
 struct WalkState;
 
@@ -18,3 +20,13 @@ using TelemetryDatagram = std::array<char, 256>;
 // such a record must not be sent, since a receiver cannot tell it truncated.
 std::optional<std::size_t> buildTelemetryRecord(const WalkState& state,
                                                 TelemetryDatagram& datagram);
+
+// A field of the record by the name the user knows it by, with its value.
+struct TelemetryField {
+  std::string_view name;
+  double value;
+};
+
+// The fields whose texts keep the record of `state` from fitting: those longer than their even
+// share of the room. Empty when the record fits.
+std::vector<TelemetryField> fieldsOverflowingTheRecord(const WalkState& state);

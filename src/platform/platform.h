@@ -11,6 +11,7 @@
 #include "platform/session_events.h"
 #include "platform/sleeper.h"
 #include "platform/tray_icon.h"
+#include "platform/watchdog.h"
 #include "platform/window_system.h"
 
 // The operating system services the application uses, as one set. Each
@@ -31,4 +32,5 @@ struct Platform {
   Sleeper& sleeper;
   SessionEvents& session;
   OscSender& osc;
+  Watchdog& watchdog;
 };

@@ -9,6 +9,8 @@
 #include <ios>
 #include <iterator>
 #include <optional>
+#include <random>
+#include <string>
 #include <system_error>
 #include <vector>
 
@@ -161,8 +163,16 @@ void storeValue(float& field, const std::string& text, Range range) {
   field = value;
 }
 
+// A text that the reader would change (blanks at its ends, or a pair of enclosing quotes that
+// it drops) is written inside one more pair of quotes, so it reads back as it was.
 void appendValue(std::string& text, const std::string& value) {
-  text.append(value);
+  const bool quoted = value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
+                      value.back() == value.front();
+  if (quoted || trimBlanks(value) != value) {
+    text.append("\"").append(value).append("\"");
+  } else {
+    text.append(value);
+  }
 }
 
 void appendValue(std::string& text, std::int32_t value) {
@@ -209,25 +219,73 @@ std::filesystem::path fileBehindLinks(std::filesystem::path path, std::error_cod
   return path;
 }
 
-// Makes `folder` anew, empty and writable by this user alone; false with `error` set when it
-// cannot.
-bool makePrivateFolder(const std::filesystem::path& folder, std::error_code& error) {
+// Tries this many names for the work folder before giving up.
+constexpr int kWorkFolderAttempts = 16;
+
+// Makes a new folder beside `target`, under a name nobody else chose: making a folder is
+// exclusive everywhere and follows no link, so whatever already stands under a name (a file, a
+// folder or a link of the user's) makes us try the next name and is never touched. Once only we
+// may write in it, nothing can be planted in it. Empty when no folder could be made, with
+// `error` set.
+std::filesystem::path makeWorkFolder(const std::filesystem::path& target, std::error_code& error) {
   namespace fs = std::filesystem;
-  fs::remove_all(folder, error);
-  if (error) {
-    return false;
-  }
-  if (!fs::create_directory(folder, error)) {
-    if (!error) {
-      error = std::make_error_code(std::errc::file_exists);
+  std::random_device entropy;
+  for (int attempt = 0; attempt < kWorkFolderAttempts; ++attempt) {
+    char suffix[16];
+    std::snprintf(suffix, sizeof suffix, ".%08x", static_cast<unsigned>(entropy()));
+    fs::path name = ".";
+    name += target.filename();
+    name += suffix;
+    const fs::path folder = target.parent_path() / name;
+    error.clear();
+    if (!fs::create_directory(folder, error)) {
+      continue;  // taken already (or, with `error` set, not possible: then the next fails too)
     }
-    return false;
+    fs::permissions(folder, fs::perms::owner_all, error);
+    if (!error && fs::is_empty(folder, error) && !error) {
+      return folder;
+    }
+    std::error_code ignored;
+    fs::remove_all(folder, ignored);
+    return {};
   }
-  fs::permissions(folder, fs::perms::owner_all, error);
-  if (!error && !fs::is_empty(folder, error) && !error) {
+  if (!error) {
     error = std::make_error_code(std::errc::file_exists);
   }
-  return !error;
+  return {};
+}
+
+// Whether this user may change the file: it is opened for writing (without truncating it) and
+// closed again, so the system decides, whoever owns it. A file without any write permission is
+// read-only by the user's choice even where the system would let us write (as root).
+bool mayWrite(const std::filesystem::path& file, std::filesystem::perms permissions) {
+  if ((permissions & kAnyWrite) == std::filesystem::perms::none) {
+    return false;
+  }
+  std::fstream probe(file, std::ios::binary | std::ios::in | std::ios::out);
+  return probe.is_open();
+}
+
+// The largest settings file read; a real one is under a kilobyte.
+constexpr std::uintmax_t kMaxSettingsFileSize = 64 * 1024;
+
+// Reads the whole file into `text`; false when it cannot be read or holds more than `limit`
+// bytes (it may have grown since it was looked at: never more than that is read).
+bool readAtMost(const std::filesystem::path& file, std::uintmax_t limit, std::string& text) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) {
+    return false;
+  }
+  text.resize(static_cast<std::size_t>(limit) + 1);
+  in.read(text.data(), static_cast<std::streamsize>(text.size()));
+  const auto length = static_cast<std::size_t>(in.gcount());
+  text.resize(length);
+  return !in.bad() && length <= limit;
+}
+
+void reportReadFailure(const std::string& path, const std::string& reason) {
+  std::fprintf(stderr, "settings: cannot read %s (%s); using the defaults\n", path.c_str(),
+               reason.c_str());
 }
 
 // A save that failed leaves the previous file as it was; the user learns why in one line.
@@ -246,10 +304,22 @@ void loadSettingsFromText(WalkState& state, std::string_view iniText) {
 }
 
 void loadSettings(WalkState& state, const std::string& path) {
-  std::ifstream file(pathFromUtf8(path), std::ios::binary);
+  namespace fs = std::filesystem;
+  const fs::path file = pathFromUtf8(path);
+  std::error_code error;
+  const fs::file_status status = fs::status(file, error);
   std::string text;
-  if (file) {
-    text.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+  if (status.type() == fs::file_type::not_found) {
+    // The first start: every default, nothing to tell.
+  } else if (error) {
+    reportReadFailure(path, error.message());
+  } else if (!fs::is_regular_file(status)) {
+    // Opening a pipe would wait for a writer, and a device may never end.
+    reportReadFailure(path, "it is not a regular file");
+  } else if (!readAtMost(file, kMaxSettingsFileSize, text)) {
+    reportReadFailure(path, "it cannot be read or is larger than " +
+                                std::to_string(kMaxSettingsFileSize) + " bytes");
+    text.clear();
   }
   loadSettingsFromText(state, text);
 }
@@ -291,20 +361,18 @@ void saveSettings(const WalkState& state, const std::string& path) {
   }
   const fs::file_status existing = fs::status(target, error);
   const bool replacing = fs::exists(existing);
-  if (replacing && (existing.permissions() & kAnyWrite) == fs::perms::none) {
+  if (replacing && !fs::is_regular_file(existing)) {
+    reportSaveFailure(path, "it is not a regular file");
+    return;
+  }
+  if (replacing && !mayWrite(target, existing.permissions())) {
     reportSaveFailure(path, "the file is read-only");
     return;
   }
   // The text is written in a folder of our own beside the target, so the rename stays on one
-  // volume. Making a folder is exclusive everywhere and follows no link; once only we may write
-  // in it and it is empty, nothing can be planted in it. A leftover of a save that never
-  // finished, or whatever else is under its name, is removed first (a link itself, not what it
-  // names).
-  fs::path workFolder = target;
-  workFolder += ".tmp";
-  if (!makePrivateFolder(workFolder, error)) {
-    std::error_code ignored;
-    fs::remove_all(workFolder, ignored);
+  // volume.
+  const fs::path workFolder = makeWorkFolder(target, error);
+  if (workFolder.empty()) {
     reportSaveFailure(path, error.message());
     return;
   }

@@ -254,7 +254,8 @@ ProgramRun::~ProgramRun() = default;
 int ProgramRun::run() {
   Platform platform{fake.windows,     probes_->tray, fake.menu,          fake.messageBox,
                     fake.fileDialogs, probes_->port, probes_->datagrams, probes_->input,
-                    probes_->guard,   sleeper_,      probes_->session,   fake.osc};
+                    probes_->guard,   sleeper_,      probes_->session,   fake.osc,
+                    fake.watchdog};
   return runApplication(platform, oscOption);
 }
 

@@ -55,7 +55,7 @@ class ProgramRun {
 
   // Runs the program to its end; returns its exit code.
   int run();
-  // Queues a user action (see FakeDisplay::script).
+  // Queues a user action (see DisplayFake::script).
   void script(std::function<void()> action) { fake.display.script(std::move(action)); }
 
   const std::vector<std::string>& log() const { return log_; }

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "locomotion/walk_state.h"
 #include "settings/settings_file.h"
@@ -77,10 +78,15 @@ TEST(TelemetryRecord, TextThatDoesNotFitIsNotSent) {
   WalkState state = defaultState();
   state.thresholdFL = -1e30f;
   EXPECT_NE(recordText(state), "<not sent>");  // long, but still fits
+  EXPECT_TRUE(fieldsOverflowingTheRecord(state).empty());
   state.thresholdFR = 1e30f;
   state.thresholdL = -1e30f;
   state.thresholdR = 1e30f;
   EXPECT_EQ(recordText(state), "<not sent>");
+  const std::vector<TelemetryField> named = fieldsOverflowingTheRecord(state);
+  ASSERT_EQ(named.size(), 4u);
+  EXPECT_EQ(named[0].name, "thresholdFL");
+  EXPECT_EQ(named[3].name, "thresholdR");
 }
 
 TEST(TelemetryRecord, MatchesPrintfAndRefusesExactlyTheTextsOver255Bytes) {

@@ -71,12 +71,20 @@ TEST_F(TelemetrySenderOverUdp, SendsTheRecordTextNulAndZeroFillerIn256Bytes) {
 TEST_F(TelemetrySenderOverUdp, SendsNothingForARecordThatDoesNotFit) {
   WalkState huge = restingState();
   huge.thresholdFL = huge.thresholdFR = huge.thresholdL = huge.thresholdR = 1e30f;
+  ::testing::internal::CaptureStderr();
   sender_->send(huge);
+  sender_->send(huge);
+  const std::string told = ::testing::internal::GetCapturedStderr();
   sender_->send(restingState());
 
-  // Datagrams on the loopback arrive in order: the first one here is the second record.
+  // Datagrams on the loopback arrive in order: the first one here is the third record.
   const std::string received = receive();
   EXPECT_EQ(std::string_view(received).substr(0, received.find('\0')), kRestingText);
+  // Said once, naming the values that take the room.
+  EXPECT_EQ(told,
+            "telemetry: the record does not fit in 255 bytes and is not sent while "
+            "thresholdFL=1.0000000150474662e+30, thresholdFR=1.0000000150474662e+30, "
+            "thresholdL=1.0000000150474662e+30, thresholdR=1.0000000150474662e+30\n");
 }
 
 TEST_F(TelemetrySenderOverUdp, SendsAgainAfterReopening) {

@@ -2,11 +2,17 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstddef>
+#include <cstring>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/posix/posix_instance_guard.h"
 
@@ -67,6 +73,37 @@ TEST(InstanceGuardPosix, ARefusedStartAsksTheHolderToShowItself) {
   EXPECT_FALSE(second.acquire());
   EXPECT_TRUE(first.takeShowRequests());
   EXPECT_FALSE(first.takeShowRequests()) << "each request is taken once";
+}
+
+// A squatter on our name that never takes a request: a queue of one, filled. Nothing shows it
+// is a copy of ours, so the start goes ahead and says so, after waiting only briefly for room.
+TEST(InstanceGuardPosix, AHolderWhoseQueueStaysFullDoesNotStopTheStart) {
+  const std::string name = guardName();
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::memcpy(address.sun_path + 1, name.data(), name.size());
+  const auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
+  const int squatter = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_EQ(::bind(squatter, reinterpret_cast<const sockaddr*>(&address), length), 0);
+  ASSERT_EQ(::listen(squatter, 0), 0);
+  std::vector<int> queued;
+  for (;;) {
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0);
+    queued.push_back(fd);
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), length) != 0) {
+      ASSERT_EQ(errno, EAGAIN);
+      break;
+    }
+  }
+  InstanceGuardPosix ours(name);
+  ::testing::internal::CaptureStderr();
+  EXPECT_TRUE(ours.acquire());
+  const std::string told = ::testing::internal::GetCapturedStderr();
+  EXPECT_NE(told.find("does not answer; starting without the guard"), std::string::npos) << told;
+  for (const int fd : queued) {
+    ::close(fd);
+  }
+  ::close(squatter);
 }
 
 // Runs `action` in a child process as user `nobody`; its exit code, or -1 when it could not

@@ -5,8 +5,10 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -300,6 +302,37 @@ TEST_F(OpenPort, PortHeldByAnotherOpenerIsRefusedBothWays) {
   EXPECT_FALSE(latecomer.open(3));
 }
 
+// A program that opened the terminal first, without locking it, would share the bytes with us:
+// the port is refused and the program named.
+TEST_F(OpenPort, PortAlreadyOpenInAnotherProcessIsRefused) {
+  PseudoTerminal terminal;
+  linkAsCom(3, terminal);
+  int ready[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  const pid_t reader = ::fork();
+  ASSERT_GE(reader, 0);
+  if (reader == 0) {
+    const int fd = ::open(terminal.programEnd().c_str(), O_RDONLY | O_NOCTTY);
+    (void)!::write(ready[1], fd >= 0 ? "y" : "n", 1);
+    ::pause();
+    ::_exit(0);
+  }
+  char opened = 0;
+  ASSERT_EQ(::read(ready[0], &opened, 1), 1);
+  ASSERT_EQ(opened, 'y');
+  SerialPortPosix port;
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(port.open(3));
+  const std::string told = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(told,
+            "posix: com3 is open in another program (process " + std::to_string(reader) + ")\n");
+  ::kill(reader, SIGKILL);
+  ASSERT_EQ(::waitpid(reader, nullptr, 0), reader);
+  EXPECT_TRUE(port.open(3));
+  ::close(ready[0]);
+  ::close(ready[1]);
+}
+
 // The device is unplugged (the pseudo-terminal's device end closes) and a new
 // one is plugged in under the same comN, as the device of a replugged cable
 // gets a new device node.
@@ -387,6 +420,7 @@ TEST_F(OpenPort, OnlyATerminalIsAPortAndEachRefusalIsReportedOnce) {
       {"fifo", "posix: com3 is not a serial device\n"},
       {"/dev/zero", "posix: com3 is not a serial device\n"},
       {"/dev/null", "posix: com3 is not a serial device\n"},
+      {"/dev/ptmx", "posix: com3 is a pseudo-terminal master, not a serial device\n"},
       {"missing", "posix: cannot open com3: No such file or directory\n"},
   };
   for (const Case& c : cases) {

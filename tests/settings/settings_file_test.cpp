@@ -357,6 +357,23 @@ TEST(SettingsWriter, WritesTheCanonicalLayoutWhateverTheInput) {
   EXPECT_EQ(settingsFileText(loadedFrom(messy)), expected);
 }
 
+// Texts the reader would change (it drops one pair of enclosing quotes and the blanks at the
+// ends) are written so that they read back as they were, and the file text is then stable.
+TEST(SettingsWriter, TextValuesSurviveTheRoundTrip) {
+  for (const std::string host : {"\"x\"", "'x'", " x ", "\"\"", "\"", "\"x'", "a \"b\" c"}) {
+    SCOPED_TRACE(host);
+    WalkState state;
+    state.oscHost = host;
+    const std::string written = settingsFileText(state);
+    const WalkState readBack = loadedFrom(written);
+    EXPECT_EQ(readBack.oscHost, host);
+    EXPECT_EQ(settingsFileText(readBack), written);
+  }
+  const WalkState fromFile = loadedFrom("[osc]\r\nhost=\"\"x\"\"\r\n");
+  EXPECT_EQ(fromFile.oscHost, "\"x\"");
+  EXPECT_EQ(settingsFileText(loadedFrom(settingsFileText(fromFile))), settingsFileText(fromFile));
+}
+
 TEST(SettingsWriter, WrittenTextReadsBackToTheSameFields) {
   const WalkState original = unusualSettings();
   expectSameSettings(loadedFrom(settingsFileText(original)), original);
@@ -473,7 +490,7 @@ TEST_F(SettingsFileOnDisk, WritesThroughALinkAndTheLinkStays) {
   EXPECT_EQ(entries(), (std::vector<std::string>{"dotfiles", "veltrad.ini"}));
 }
 
-TEST_F(SettingsFileOnDisk, NeverWritesThroughALinkPlantedUnderTheTemporaryName) {
+TEST_F(SettingsFileOnDisk, NeverWritesThroughOrRemovesALinkUnderATemporaryLookingName) {
   write(path("elsewhere"), "not ours to write");
   std::error_code error;
   fs::create_symlink(folder_ / "elsewhere", folder_ / "veltrad.ini.tmp", error);
@@ -483,7 +500,7 @@ TEST_F(SettingsFileOnDisk, NeverWritesThroughALinkPlantedUnderTheTemporaryName) 
   saveSettings(unusualSettings(), path("veltrad.ini"));
   EXPECT_EQ(contents(path("elsewhere")), "not ours to write");
   EXPECT_EQ(contents(path("veltrad.ini")), settingsFileText(unusualSettings()));
-  EXPECT_EQ(entries(), (std::vector<std::string>{"elsewhere", "veltrad.ini"}));
+  EXPECT_EQ(entries(), (std::vector<std::string>{"elsewhere", "veltrad.ini", "veltrad.ini.tmp"}));
 }
 
 TEST_F(SettingsFileOnDisk, KeepsThePermissionsOfTheFileItReplaces) {

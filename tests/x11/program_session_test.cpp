@@ -4,6 +4,8 @@
 
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+#include <arpa/inet.h>
 #include <fcntl.h>
 #include <net/if.h>
 #include <netinet/in.h>
@@ -11,6 +13,7 @@
 #include <sched.h>
 #include <stdlib.h>
 #include <sys/ioctl.h>
+#include <sys/mount.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -18,11 +21,17 @@
 #include <atomic>
 #include <chrono>
 #include <csignal>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <iostream>
+#include <iterator>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 
 #include "file_text.h"
@@ -59,7 +68,8 @@ bool enterPrivateNetwork() {
   return true;
 }
 
-// One start of the program in `folder`, its stderr kept in `stderrFile`.
+// One start of the program in `folder`, its stderr kept in `stderrFile` (or closed when that is
+// empty, as `2>&-` starts it).
 class Program {
  public:
   Program(const fs::path& folder, const std::string& display, const fs::path& stderrFile) {
@@ -68,8 +78,12 @@ class Program {
       if (::chdir(folder.c_str()) != 0) {
         ::_exit(126);
       }
-      const int err = ::open(stderrFile.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
-      ::dup2(err, STDERR_FILENO);
+      if (stderrFile.empty()) {
+        ::close(STDERR_FILENO);
+      } else {
+        const int err = ::open(stderrFile.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+        ::dup2(err, STDERR_FILENO);
+      }
       ::setenv("DISPLAY", display.c_str(), 1);
       // The program leaves its platform services to the end of the process on purpose.
       const char* asan = std::getenv("ASAN_OPTIONS");
@@ -89,6 +103,7 @@ class Program {
   Program& operator=(const Program&) = delete;
 
   void signal(int number) const { ::kill(pid_, number); }
+  pid_t pid() const { return pid_; }
 
   // The exit code once the process ended within a generous deadline; -1 for a death by signal.
   std::optional<int> exitCode() {
@@ -133,8 +148,9 @@ class ProgramSession : public ::testing::Test {
     }
   }
 
-  std::unique_ptr<Program> start() {
-    return std::make_unique<Program>(folder, server->name(), folder / "stderr.txt");
+  std::unique_ptr<Program> start(bool closedStderr = false) {
+    return std::make_unique<Program>(folder, server->name(),
+                                     closedStderr ? fs::path() : folder / "stderr.txt");
   }
 
   // The top-level window titled `title`, once it is on screen; 0 if it never is.
@@ -157,7 +173,7 @@ class ProgramSession : public ::testing::Test {
 };
 
 TEST_F(ProgramSession, TerminationSignalsEndItLikeTheTrayMenusExitAndSave) {
-  for (const int number : {SIGINT, SIGTERM, SIGHUP}) {
+  for (const int number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2}) {
     SCOPED_TRACE(number);
     std::ofstream(folder / "veltrad.ini", std::ios::binary) << kUserSettings;
     auto program = start();
@@ -336,6 +352,261 @@ TEST_F(ProgramSession, ASecondStartBringsBackTheHiddenWindowOfTheFirst) {
   first->signal(SIGTERM);
   EXPECT_EQ(first->exitCode(), 0);
   EXPECT_EQ(fileText(folder / "veltrad.ini"), savedUserSettings());
+}
+
+constexpr int kSimulatedPort = 7;
+constexpr std::uint16_t kOscPort = 9000;
+constexpr std::uint16_t kTelemetryPort = 12345;
+using Clock = std::chrono::steady_clock;
+
+// veltrad-sim walking on a pseudo-terminal linked as com7 in `folder`, from its third second on.
+class WalkingPlatform {
+ public:
+  explicit WalkingPlatform(const fs::path& folder) {
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      const int devNull = ::open("/dev/null", O_RDWR);
+      if (::chdir(folder.c_str()) != 0 || devNull < 0) {
+        ::_exit(127);
+      }
+      for (const int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+        ::dup2(devNull, fd);
+      }
+      const std::string port = std::to_string(kSimulatedPort);
+      ::execl(VELTRAD_SIM_PATH, VELTRAD_SIM_PATH, "--port", port.c_str(), "--scenario", "walk",
+              static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+  }
+  ~WalkingPlatform() { unplug(); }
+  WalkingPlatform(const WalkingPlatform&) = delete;
+  WalkingPlatform& operator=(const WalkingPlatform&) = delete;
+
+  // Stalls (SIGSTOP) or goes on (SIGCONT).
+  void signal(int number) const { ::kill(pid_, number); }
+  void unplug() {
+    if (pid_ > 0) {
+      ::kill(pid_, SIGCONT);
+      ::kill(pid_, SIGTERM);
+      ::waitpid(pid_, nullptr, 0);
+      pid_ = -1;
+    }
+  }
+
+ private:
+  pid_t pid_ = -1;
+};
+
+// A UDP socket on 127.0.0.1:`port` that keeps the last value of /input/Vertical of the OSC
+// messages it hears, and counts the datagrams.
+class Listener {
+ public:
+  explicit Listener(std::uint16_t port) : fd_(::socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK, 0)) {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bound_ = ::bind(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+  }
+  ~Listener() { ::close(fd_); }
+  Listener(const Listener&) = delete;
+  Listener& operator=(const Listener&) = delete;
+
+  bool bound() const { return bound_; }
+  // Takes what arrived; the number of datagrams since the last call.
+  int take() {
+    int count = 0;
+    char bytes[1024];
+    for (ssize_t length; (length = ::recv(fd_, bytes, sizeof bytes, 0)) >= 0; ++count) {
+      // "/input/Vertical" padded to 16 bytes, ",f" padded to 4, then the big-endian float.
+      constexpr std::string_view kAddress("/input/Vertical\0,f\0\0", 20);
+      if (length == 24 && std::string_view(bytes, 20) == kAddress) {
+        std::uint32_t bits = 0;
+        std::memcpy(&bits, bytes + 20, 4);
+        bits = ntohl(bits);
+        std::memcpy(&vertical_, &bits, 4);
+      }
+    }
+    return count;
+  }
+  float vertical() {
+    take();
+    return vertical_;
+  }
+
+ private:
+  int fd_;
+  bool bound_ = false;
+  float vertical_ = 0.0f;
+};
+
+// The program walking on the simulated platform: in desktop mode it holds W down through XTest
+// on the test's own X server, in VR mode it moves a VR app over OSC.
+class ProgramWalking : public ProgramSession {
+ protected:
+  void useSettings(bool vrWithOsc, const std::string& oscHost = "127.0.0.1") {
+    std::string text = "[param]\ncomID=" + std::to_string(kSimulatedPort) + "\n";
+    if (vrWithOsc) {
+      text += "[emulation]\nappMode=0\n[osc]\nenabled=1\nhost=" + oscHost +
+              "\nport=" + std::to_string(kOscPort) + "\n";
+    }
+    std::ofstream(folder / "veltrad.ini", std::ios::binary) << text;
+  }
+
+  bool keyDown(KeySym key) {
+    char keys[32];
+    XQueryKeymap(probe, keys);
+    const KeyCode code = XKeysymToKeycode(probe, key);
+    return (keys[code / 8] & (1 << (code % 8))) != 0;
+  }
+
+  // Seconds until `condition` held, or a negative number when it did not within `limit`.
+  static double secondsUntil(const std::function<bool()>& condition,
+                             std::chrono::seconds limit = std::chrono::seconds(10)) {
+    const auto start = Clock::now();
+    if (!waitUntil(condition, limit, std::chrono::milliseconds(10))) {
+      return -1.0;
+    }
+    return std::chrono::duration<double>(Clock::now() - start).count();
+  }
+
+  std::unique_ptr<Program> startWalking(bool closedStderr = false) {
+    platform = std::make_unique<WalkingPlatform>(folder);
+    auto program = start(closedStderr);
+    EXPECT_GE(secondsUntil([&] { return keyDown(XK_w); }, std::chrono::seconds(30)), 0.0)
+        << "never walked";
+    return program;
+  }
+
+  std::unique_ptr<WalkingPlatform> platform;
+};
+
+// A death by any signal lets go of W within half a second: through the guardian when the
+// program could do nothing (SIGKILL), through its own ordered end otherwise, which also saves.
+TEST_F(ProgramWalking, NoKeyStaysDownAfterTheProgramEndsByASignal) {
+  for (const int number : {SIGKILL, SIGQUIT, SIGUSR1, SIGUSR2}) {
+    SCOPED_TRACE(number);
+    useSettings(false);
+    auto program = startWalking();
+    program->signal(number);
+    const double released = secondsUntil([&] { return !keyDown(XK_w); });
+    std::cout << "signal " << number << ": W up after " << released << " s\n";
+    EXPECT_GE(released, 0.0) << "W stays down; " << fileText(folder / "stderr.txt");
+    EXPECT_LT(released, 0.5);
+    EXPECT_EQ(program->exitCode(), number == SIGKILL ? -1 : 0);
+    if (number != SIGKILL) {
+      EXPECT_NE(fileText(folder / "veltrad.ini").find("numStep="), std::string::npos);
+      EXPECT_NE(fileText(folder / "veltrad.ini").find("\r\n"), std::string::npos) << "saved";
+    }
+    platform.reset();
+  }
+}
+
+TEST_F(ProgramWalking, CtrlZLetsGoBeforeTheProgramStopsAndWalkingGoesOnAfterwards) {
+  useSettings(false);
+  auto program = startWalking();
+  program->signal(SIGTSTP);
+  const double released = secondsUntil([&] { return !keyDown(XK_w); });
+  std::cout << "SIGTSTP: W up after " << released << " s\n";
+  EXPECT_GE(released, 0.0) << "W stays down while the program is stopped";
+  EXPECT_LT(released, 0.5);
+  const fs::path stat = "/proc/" + std::to_string(program->pid()) + "/stat";
+  EXPECT_TRUE(waitUntil([&] { return fileText(stat).find(") T ") != std::string::npos; }))
+      << fileText(stat);
+  program->signal(SIGCONT);
+  EXPECT_GE(secondsUntil([&] { return keyDown(XK_w); }), 0.0) << "walking presses W again";
+  program->signal(SIGTERM);
+  EXPECT_EQ(program->exitCode(), 0);
+  EXPECT_FALSE(keyDown(XK_w));
+}
+
+// Started with stderr closed, the report lines of an unplugged device must not land in the
+// display connection (which would otherwise take descriptor 2).
+TEST_F(ProgramWalking, AClosedStderrLeavesTheDisplayConnectionAlone) {
+  useSettings(false);
+  auto program = startWalking(true);
+  platform->unplug();
+  const double released = secondsUntil([&] { return !keyDown(XK_w) && !keyDown(XK_d); });
+  std::cout << "2>&-: W and D up " << released << " s after the unplug\n";
+  EXPECT_GE(released, 0.0);
+  program->signal(SIGTERM);
+  EXPECT_EQ(program->exitCode(), 0);
+}
+
+// The X server stops reading (SIGSTOP) while the user walks in VR mode, then the device stalls:
+// the VR app is stopped all the same, by the watchdog if the loop is stuck in the display.
+TEST_F(ProgramWalking, AStoppedXServerDoesNotKeepTheVrAppWalking) {
+  Listener app(kOscPort);
+  ASSERT_TRUE(app.bound());
+  useSettings(true);
+  platform = std::make_unique<WalkingPlatform>(folder);
+  auto program = start();
+  ASSERT_TRUE(waitUntil([&] { return app.vertical() > 0.0f; }, std::chrono::seconds(30)));
+  server->signal(SIGSTOP);
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  platform->signal(SIGSTOP);
+  const double stopped = secondsUntil([&] { return app.vertical() == 0.0f; });
+  std::cout << "X server stopped, device stalled: /input/Vertical 0 after " << stopped << " s\n";
+  EXPECT_GE(stopped, 0.0);
+  EXPECT_LT(stopped, 1.0);
+  server->signal(SIGCONT);
+  platform->signal(SIGCONT);
+  program->signal(SIGTERM);
+  EXPECT_EQ(program->exitCode(), 0);
+}
+
+// The X server dies while the user walks in VR mode: the program ends at once, and the guardian
+// stops the VR app it left walking.
+TEST_F(ProgramWalking, ALostXServerDoesNotKeepTheVrAppWalking) {
+  Listener app(kOscPort);
+  ASSERT_TRUE(app.bound());
+  useSettings(true);
+  platform = std::make_unique<WalkingPlatform>(folder);
+  auto program = start();
+  ASSERT_TRUE(waitUntil([&] { return app.vertical() > 0.0f; }, std::chrono::seconds(30)));
+  XCloseDisplay(probe);
+  probe = nullptr;
+  server->signal(SIGKILL);
+  EXPECT_EQ(program->exitCode(), 1);
+  const double stopped = secondsUntil([&] { return app.vertical() == 0.0f; });
+  std::cout << "X server killed: /input/Vertical 0 " << stopped << " s after the program ended\n";
+  EXPECT_GE(stopped, 0.0);
+  EXPECT_LT(stopped, 0.5);
+}
+
+// A name server that never answers (a silent socket on 127.0.0.1:53, named in a resolv.conf of
+// this test's own mount namespace) while OSC goes to a host name: the loop goes on at its pace.
+TEST_F(ProgramWalking, ASilentNameServerHoldsNothingUp) {
+  if (::unshare(CLONE_NEWNS) != 0 ||
+      ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
+    GTEST_SKIP() << "needs a mount namespace of its own (run as root)";
+  }
+  std::ofstream(folder / "resolv.conf") << "nameserver 127.0.0.1\n";
+  ASSERT_EQ(
+      ::mount((folder / "resolv.conf").c_str(), "/etc/resolv.conf", nullptr, MS_BIND, nullptr), 0);
+  Listener nameServer(53);
+  ASSERT_TRUE(nameServer.bound());
+  Listener records(kTelemetryPort);
+  ASSERT_TRUE(records.bound());
+  useSettings(true, "vr-headset.example");
+  platform = std::make_unique<WalkingPlatform>(folder);
+  auto program = start();
+  // Walking from the platform's third second on, when OSC values begin to go out.
+  ASSERT_TRUE(waitUntil([&] { return records.take() > 0; }, std::chrono::seconds(30)));
+  std::this_thread::sleep_for(std::chrono::seconds(4));
+  records.take();
+  std::this_thread::sleep_for(std::chrono::seconds(2));
+  const int perSecond = records.take() / 2;
+  std::cout << "silent name server: " << perSecond << " records per second\n";
+  // A pass a millisecond on an idle machine; stuck in the lookup, one record in two minutes.
+  EXPECT_GT(perSecond, 20);
+  EXPECT_GT(nameServer.take(), 0) << "the name was asked for";
+  const auto asked = Clock::now();
+  program->signal(SIGTERM);
+  EXPECT_EQ(program->exitCode(), 0);
+  const double ended = std::chrono::duration<double>(Clock::now() - asked).count();
+  std::cout << "silent name server: ended " << ended << " s after SIGTERM\n";
+  EXPECT_LT(ended, 5.0);
 }
 
 }  // namespace

@@ -74,7 +74,16 @@ XvfbServer::XvfbServer() {
 }
 
 XvfbServer::~XvfbServer() {
+  if (pid_ > 0) {
+    kill(pid_, SIGCONT);
+  }
   endProcess(pid_);
+}
+
+void XvfbServer::signal(int number) const {
+  if (pid_ > 0) {
+    kill(pid_, number);
+  }
 }
 
 ChildProcess::ChildProcess(const std::vector<std::string>& arguments) : pid_(spawn(arguments)) {}

@@ -30,6 +30,8 @@ class XvfbServer {
 
   // ":N", or empty when the server did not start.
   const std::string& name() const { return name_; }
+  // Stops the server (SIGSTOP), lets it go on (SIGCONT) or ends it as a crash would (SIGKILL).
+  void signal(int number) const;
 
  private:
   pid_t pid_ = -1;

@@ -12,6 +12,7 @@
 #include "platform/fake/fake_session_events.h"
 #include "platform/fake/fake_sleeper.h"
 #include "platform/fake/fake_tray_icon.h"
+#include "platform/fake/fake_watchdog.h"
 #include "platform/platform.h"
 #include "platform/windowing/memory_window_system.h"
 
@@ -33,9 +34,10 @@ struct PlatformFake {
   SleeperFake sleeper;
   SessionEventsFake session;
   OscSenderFake osc;
+  WatchdogFake watchdog;
 
   Platform platform() {
-    return {windows,   tray,  menu,          messageBox, fileDialogs, serialPort,
-            datagrams, input, instanceGuard, sleeper,    session,     osc};
+    return {windows, tray,          menu,    messageBox, fileDialogs, serialPort, datagrams,
+            input,   instanceGuard, sleeper, session,    osc,         watchdog};
   }
 };

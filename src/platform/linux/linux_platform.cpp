@@ -20,15 +20,19 @@ std::unique_ptr<PlatformLinux> PlatformLinux::open() {
   if (::prctl(PR_SET_TIMERSLACK, kTimerSlackNs) != 0) {
     reportPosixFailure("cannot set the timer slack", errno);
   }
+  // First, while the process has no other thread and nothing open that the guardian could keep.
+  auto guardian = std::make_unique<GuardianLinux>();
   std::unique_ptr<DisplayX11> display = DisplayX11::open();
   if (!display) {
     return nullptr;
   }
-  return std::unique_ptr<PlatformLinux>(new PlatformLinux(std::move(display)));
+  return std::unique_ptr<PlatformLinux>(new PlatformLinux(std::move(guardian), std::move(display)));
 }
 
-PlatformLinux::PlatformLinux(std::unique_ptr<DisplayX11> display)
-    : display_(std::move(display)),
+PlatformLinux::PlatformLinux(std::unique_ptr<GuardianLinux> guardian,
+                             std::unique_ptr<DisplayX11> display)
+    : guardian_(std::move(guardian)),
+      display_(std::move(display)),
       windows_(*display_),
       tray_(*display_),
       menu_(*display_),
@@ -44,9 +48,11 @@ PlatformLinux::PlatformLinux(std::unique_ptr<DisplayX11> display)
                    installX11ErrorHandlers),
       input_(display_->connection()) {
   display_->attach(windows_);
+  held_.onChange([this](const HeldOutputs& held) { guardian_->tell(held); });
 }
 
 Platform PlatformLinux::platform() {
-  return {windows_,   tray_,  menu_,          messageBox_, fileDialogs_, serialPort_,
-          datagrams_, input_, instanceGuard_, sleeper_,    session_,     osc_};
+  return {windows_,    tray_,       menu_,         messageBox_,    fileDialogs_,
+          serialPort_, datagrams_,  held_.input(), instanceGuard_, sleeper_,
+          session_,    held_.osc(), watchdog_};
 }

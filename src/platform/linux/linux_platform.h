@@ -3,8 +3,11 @@
 #include <memory>
 
 #include "platform/gtk/gtk_file_dialogs.h"
+#include "platform/held_outputs.h"
 #include "platform/liblo/liblo_osc_sender.h"
+#include "platform/linux/linux_guardian.h"
 #include "platform/linux/linux_session_events.h"
+#include "platform/linux/linux_watchdog.h"
 #include "platform/platform.h"
 #include "platform/posix/posix_datagram.h"
 #include "platform/posix/posix_instance_guard.h"
@@ -19,8 +22,9 @@
 
 // Every platform service of the Linux desktop: the in-memory window system shown on the X
 // server, the XEmbed tray, our own menu and message box, GTK's file dialogs, XTest input and the
-// POSIX serial port, socket, guard and sleep, and the requests from outside. Members are declared
-// in the order they depend on each other, so they are destroyed in reverse.
+// POSIX serial port, socket, guard and sleep, and the requests from outside; a guardian process
+// and a watchdog thread let go of the keys and the VR app when the program cannot. Members are
+// declared in the order they depend on each other, so they are destroyed in reverse.
 class PlatformLinux {
  public:
   // Null when there is no X display (already reported as "x11: cannot open display").
@@ -29,8 +33,9 @@ class PlatformLinux {
   Platform platform();
 
  private:
-  explicit PlatformLinux(std::unique_ptr<DisplayX11> display);
+  PlatformLinux(std::unique_ptr<GuardianLinux> guardian, std::unique_ptr<DisplayX11> display);
 
+  std::unique_ptr<GuardianLinux> guardian_;
   std::unique_ptr<DisplayX11> display_;
   WindowSystemMemory windows_;
   TrayIconX11 tray_;
@@ -44,4 +49,8 @@ class PlatformLinux {
   SleeperPosix sleeper_;
   SessionEventsLinux session_{*display_, instanceGuard_};
   OscSenderLiblo osc_;
+  // The program's input and OSC go through this record, which the watchdog and the guardian
+  // read.
+  HeldOutputsRecord held_{input_, osc_};
+  WatchdogLinux watchdog_{held_};
 };

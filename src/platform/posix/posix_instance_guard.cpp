@@ -1,6 +1,7 @@
 #include "platform/posix/posix_instance_guard.h"
 
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -15,6 +16,8 @@
 namespace {
 
 constexpr int kWaitingRequests = 4;
+// How long a start waits for room in the holder's queue of requests, in microseconds.
+constexpr suseconds_t kHolderWaitUs = 500'000;
 
 // The user of the process at the other end of a connected Unix socket; -1 when unknown.
 long peerUser(int fd) {
@@ -68,22 +71,34 @@ bool InstanceGuardPosix::acquire() {
 }
 
 bool InstanceGuardPosix::askHolder(const void* address, unsigned addressLength) {
-  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+  // Blocking, with a time limit: a copy of ours that is busy takes its requests within a pass or
+  // two, so a full queue is waited for that long and no longer.
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (fd < 0) {
     reportPosixFailure("cannot create the single-instance socket", errno);
     return true;
   }
+  const timeval limit{0, kHolderWaitUs};
+  ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
   const int result = ::connect(fd, static_cast<const sockaddr*>(address), addressLength);
   const int error = result == 0 ? 0 : errno;
   const long holder = result == 0 ? peerUser(fd) : -1;
   ::close(fd);
-  // A full queue of requests: the holder is a busy copy of ours.
-  if (error == EAGAIN || isOurUser(holder)) {
+  // Only a holder seen to run as our user is a copy of ours; one whose queue stays full, or that
+  // cannot be reached, proves nothing and keeps nobody from starting.
+  if (isOurUser(holder)) {
     return false;
   }
-  reportPosix(
-      "the single-instance name is held by a process of another user or of another "
-      "program; starting without the guard");
+  if (error != 0) {
+    reportPosixFailure(
+        "the single-instance name is taken but its holder does not answer; starting without "
+        "the guard",
+        error);
+  } else {
+    reportPosix(
+        "the single-instance name is held by a process of another user; starting without the "
+        "guard");
+  }
   return true;
 }
 

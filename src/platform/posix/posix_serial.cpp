@@ -1,5 +1,6 @@
 #include "platform/posix/posix_serial.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/file.h>
@@ -10,6 +11,7 @@
 
 #include <cassert>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -32,6 +34,47 @@ std::string findDevice(int portNumber) {
     }
   }
   return {};
+}
+
+// Another process that has the same terminal open, as far as this user may see; 0 when none.
+long otherProcessHolding(int fd) {
+  struct stat ours {};
+  if (::fstat(fd, &ours) != 0) {
+    return 0;
+  }
+  const long self = static_cast<long>(::getpid());
+  DIR* processes = ::opendir("/proc");
+  if (processes == nullptr) {
+    return 0;
+  }
+  long holder = 0;
+  while (const dirent* process = ::readdir(processes)) {
+    char* end = nullptr;
+    const long pid = std::strtol(process->d_name, &end, 10);
+    if (*end != '\0' || pid <= 0 || pid == self) {
+      continue;
+    }
+    const std::string folder = std::string("/proc/") + process->d_name + "/fd";
+    DIR* descriptors = ::opendir(folder.c_str());
+    if (descriptors == nullptr) {
+      continue;  // another user's process, or ended meanwhile
+    }
+    while (const dirent* descriptor = ::readdir(descriptors)) {
+      struct stat info {};
+      if (descriptor->d_name[0] != '.' &&
+          ::fstatat(::dirfd(descriptors), descriptor->d_name, &info, 0) == 0 &&
+          S_ISCHR(info.st_mode) && info.st_rdev == ours.st_rdev) {
+        holder = pid;
+        break;
+      }
+    }
+    ::closedir(descriptors);
+    if (holder != 0) {
+      break;
+    }
+  }
+  ::closedir(processes);
+  return holder;
 }
 
 // A pseudo-terminal has no modem lines; it refuses to change them.
@@ -78,6 +121,12 @@ bool SerialPortPosix::open(int portNumber) {
     reportOpenFailure(device + " is not a serial device");
     return false;
   }
+  // The master side of a pseudo-terminal (/dev/ptmx) opens as a fresh terminal nobody writes to.
+  if (unsigned ptyNumber = 0; ::ioctl(fd, TIOCGPTN, &ptyNumber) == 0) {
+    ::close(fd);
+    reportOpenFailure(device + " is a pseudo-terminal master, not a serial device");
+    return false;
+  }
   if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
     const int error = errno;
     ::close(fd);
@@ -88,6 +137,13 @@ bool SerialPortPosix::open(int portNumber) {
   // Keeps programs that do not lock the device from opening it too.
   if (::ioctl(fd, TIOCEXCL) != 0) {
     reportPosixFailure("cannot make " + device + " exclusive", errno);
+  }
+  // One that opened it before us would take most of the bytes; it is named instead.
+  if (const long reader = otherProcessHolding(fd); reader > 0) {
+    ::close(fd);
+    reportOpenFailure(device + " is open in another program (process " + std::to_string(reader) +
+                      ")");
+    return false;
   }
   fd_ = fd;
   lastOpenFailure_.clear();

@@ -15,7 +15,9 @@ namespace {
 int readEnd = -1;
 int writeEnd = -1;
 
-constexpr int kTerminationSignals[] = {SIGINT, SIGTERM, SIGHUP};
+// Those that would end the program without a word (SIGQUIT also with a core dump, SIGUSR1 and
+// SIGUSR2 by default) end it in order, as SIGTERM does.
+constexpr int kTerminationSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2};
 
 void onTerminationSignal(int) {
   const int savedErrno = errno;

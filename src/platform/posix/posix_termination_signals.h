@@ -1,8 +1,9 @@
 #pragma once
 
-// SIGINT, SIGTERM and SIGHUP (Ctrl-C, kill, a closed terminal) as something to read. The handler
-// only writes a byte into a pipe; the main thread sees the pipe's read end become readable in
-// its wait for events and ends the program in order from there.
+// SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1 and SIGUSR2 (Ctrl-C, kill, a closed terminal,
+// Ctrl-\) as something to read. The handler only writes a byte into a pipe; the main thread
+// sees the pipe's read end become readable in its wait for events and ends the program in order
+// from there.
 class TerminationSignalsPosix {
  public:
   TerminationSignalsPosix() = default;

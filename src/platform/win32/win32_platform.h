@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/held_outputs.h"
 #include "platform/platform.h"
 #include "platform/win32/win32_datagram.h"
 #include "platform/win32/win32_file_dialogs.h"
@@ -12,6 +13,7 @@
 #include "platform/win32/win32_session_events.h"
 #include "platform/win32/win32_sleeper.h"
 #include "platform/win32/win32_tray_icon.h"
+#include "platform/win32/win32_watchdog.h"
 #include "platform/win32/win32_window.h"
 
 // Every platform service of Windows, owned together for the whole run.
@@ -28,9 +30,12 @@ struct PlatformWin32 {
   SleeperWin32 sleeper;
   SessionEventsWin32 session{windows, tray, instanceGuard};
   OscSenderWin32 osc;
+  // The program's input goes through this record, which the watchdog reads.
+  HeldOutputsRecord held{input, osc};
+  WatchdogWin32 watchdog{held};
 
   Platform platform() {
-    return {windows,   tray,  menu,          messageBox, fileDialogs, serialPort,
-            datagrams, input, instanceGuard, sleeper,    session,     osc};
+    return {windows,      tray,          menu,    messageBox, fileDialogs, serialPort, datagrams,
+            held.input(), instanceGuard, sleeper, session,    held.osc(),  watchdog};
   }
 };

@@ -1,0 +1,232 @@
+#include "platform/held_outputs.h"
+
+#include <algorithm>
+#include <charconv>
+#include <utility>
+
+namespace {
+
+// How often a stop goes out, as the OSC output sends each.
+constexpr int kStopRepeats = 3;
+
+template <typename Container, typename Value>
+void insertOnce(Container& values, const Value& value) {
+  if (std::find(values.begin(), values.end(), value) == values.end()) {
+    values.push_back(value);
+  }
+}
+
+template <typename Container, typename Value>
+void erase(Container& values, const Value& value) {
+  values.erase(std::remove(values.begin(), values.end(), value), values.end());
+}
+
+std::string_view nextLine(std::string_view& text) {
+  const std::size_t end = std::min(text.find('\n'), text.size());
+  const std::string_view line = text.substr(0, end);
+  text.remove_prefix(std::min(end + 1, text.size()));
+  return line;
+}
+
+std::string_view nextWord(std::string_view& line) {
+  const std::size_t end = std::min(line.find(' '), line.size());
+  const std::string_view word = line.substr(0, end);
+  line.remove_prefix(std::min(end + 1, line.size()));
+  return word;
+}
+
+template <typename Number>
+Number numberOf(std::string_view word) {
+  Number value{};
+  std::from_chars(word.data(), word.data() + word.size(), value);
+  return value;
+}
+
+}  // namespace
+
+std::string HeldOutputs::text() const {
+  std::string text = "keys";
+  for (const std::uint16_t key : keys) {
+    text += ' ' + std::to_string(key);
+  }
+  text += button ? "\nbutton 1\n" : "\nbutton 0\n";
+  text += "moving";
+  for (const std::string& address : oscMoving) {
+    text += ' ' + address;
+  }
+  // The host last and alone: it may hold blanks.
+  text += "\nosc " + std::to_string(oscPort) + ' ' + oscHost + "\nend\n";
+  return text;
+}
+
+HeldOutputs HeldOutputs::fromText(std::string_view text) {
+  HeldOutputs held;
+  while (!text.empty()) {
+    std::string_view line = nextLine(text);
+    const std::string_view what = nextWord(line);
+    if (what == "keys") {
+      while (!line.empty()) {
+        held.keys.push_back(numberOf<std::uint16_t>(nextWord(line)));
+      }
+    } else if (what == "button") {
+      held.button = line == "1";
+    } else if (what == "moving") {
+      while (!line.empty()) {
+        held.oscMoving.emplace_back(nextWord(line));
+      }
+    } else if (what == "osc") {
+      held.oscPort = numberOf<std::uint16_t>(nextWord(line));
+      held.oscHost = line;
+    }
+  }
+  return held;
+}
+
+void letGoOf(const HeldOutputs& held, InputInjector& input, OscSender& osc) {
+  // The VR app first: a display that does not read may hold up the rest.
+  for (int repeat = 0; repeat < kStopRepeats; ++repeat) {
+    for (const std::string& address : held.oscMoving) {
+      osc.sendFloat(address, 0.0f);
+    }
+  }
+  for (const std::uint16_t key : held.keys) {
+    input.sendKey({0, key, kKeyEventKeyUp | kKeyEventScanCode});
+  }
+  if (held.button) {
+    input.sendMouse({0, 0, kMouseEventLeftUp});
+  }
+  input.flush();
+}
+
+class HeldOutputsRecord::RecordingInput final : public InputInjector {
+ public:
+  RecordingInput(HeldOutputsRecord& record, InputInjector& inner)
+      : record_(record), inner_(inner) {}
+
+  std::uint16_t scanCodeOf(std::uint16_t virtualKey) override {
+    return inner_.scanCodeOf(virtualKey);
+  }
+  std::optional<KeyRepeat> keyRepeat() override { return inner_.keyRepeat(); }
+  void sendKey(const KeyInput& input) override {
+    std::lock_guard sending(record_.sending_);
+    if (record_.paused_ && (input.flags & kKeyEventKeyUp) == 0) {
+      return;
+    }
+    inner_.sendKey(input);
+    const std::uint16_t key = (input.flags & kKeyEventScanCode) != 0
+                                  ? input.scanCode
+                                  : inner_.scanCodeOf(input.virtualKey);
+    if (key == 0) {
+      return;
+    }
+    record_.change([&](HeldOutputs& held) {
+      if ((input.flags & kKeyEventKeyUp) != 0) {
+        erase(held.keys, key);
+      } else {
+        insertOnce(held.keys, key);
+      }
+    });
+  }
+  void sendMouse(const MouseInput& input) override {
+    std::lock_guard sending(record_.sending_);
+    if (record_.paused_ && (input.flags & (kMouseEventMove | kMouseEventLeftDown)) != 0) {
+      return;
+    }
+    inner_.sendMouse(input);
+    if ((input.flags & (kMouseEventLeftDown | kMouseEventLeftUp)) != 0) {
+      record_.change(
+          [&](HeldOutputs& held) { held.button = (input.flags & kMouseEventLeftUp) == 0; });
+    }
+  }
+  void flush() override { inner_.flush(); }
+
+ private:
+  HeldOutputsRecord& record_;
+  InputInjector& inner_;
+};
+
+class HeldOutputsRecord::RecordingOsc final : public OscSender {
+ public:
+  RecordingOsc(HeldOutputsRecord& record, OscSender& inner) : record_(record), inner_(inner) {}
+
+  bool open(const std::string& host, std::uint16_t port) override {
+    const bool opened = inner_.open(host, port);
+    record_.change([&](HeldOutputs& held) {
+      held.oscHost = opened ? host : std::string();
+      held.oscPort = opened ? port : 0;
+      held.oscMoving.clear();
+    });
+    return opened;
+  }
+  void sendFloat(std::string_view address, float value) override {
+    std::lock_guard sending(record_.sending_);
+    if (record_.paused_ && value != 0.0f) {
+      return;
+    }
+    inner_.sendFloat(address, value);
+    const std::string name(address);
+    record_.change([&](HeldOutputs& held) {
+      if (value == 0.0f) {
+        erase(held.oscMoving, name);
+      } else {
+        insertOnce(held.oscMoving, name);
+      }
+    });
+  }
+  void close() override {
+    inner_.close();
+    record_.change([](HeldOutputs& held) {
+      held.oscHost.clear();
+      held.oscPort = 0;
+      held.oscMoving.clear();
+    });
+  }
+
+ private:
+  HeldOutputsRecord& record_;
+  OscSender& inner_;
+};
+
+HeldOutputsRecord::HeldOutputsRecord(InputInjector& input, OscSender& osc)
+    : input_(std::make_unique<RecordingInput>(*this, input)),
+      osc_(std::make_unique<RecordingOsc>(*this, osc)) {}
+
+HeldOutputsRecord::~HeldOutputsRecord() = default;
+
+InputInjector& HeldOutputsRecord::input() {
+  return *input_;
+}
+
+OscSender& HeldOutputsRecord::osc() {
+  return *osc_;
+}
+
+HeldOutputs HeldOutputsRecord::now() const {
+  std::lock_guard lock(mutex_);
+  return held_;
+}
+
+void HeldOutputsRecord::onChange(std::function<void(const HeldOutputs&)> listener) {
+  listener_ = std::move(listener);
+}
+
+void HeldOutputsRecord::pause(bool paused) {
+  std::lock_guard sending(sending_);
+  paused_ = paused;
+}
+
+void HeldOutputsRecord::change(const std::function<void(HeldOutputs&)>& edit) {
+  HeldOutputs after;
+  {
+    std::lock_guard lock(mutex_);
+    HeldOutputs before = held_;
+    edit(held_);
+    if (held_ == before) {
+      return;
+    }
+    after = held_;
+  }
+  if (listener_) {
+    listener_(after);
+  }
+}
