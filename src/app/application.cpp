@@ -22,7 +22,6 @@ constexpr int kWindowHeight = 475;
 constexpr std::uint32_t kWindowStyle = kStyleCaption | kStyleSystemMenu | kStyleMinimizeBox;
 constexpr Color kPanelBackground = 0x191919;
 
-constexpr int kTrayIconId = 0;
 // The name the user sees on the tray tip and on the refusal message.
 constexpr std::string_view kProductName = "KorvaneVeltrad";
 constexpr std::string_view kAlreadyRunning = "すでに起動しています";
@@ -67,7 +66,7 @@ class Application final : public SessionListener, private ModalPass {
     // The window's own mouse notifications then carry identifiers 0 to 7, which the panel's
     // command handler ignores.
     panel_.id = 0;
-    platform_.tray.add(panel_.handle, kTrayIconId, kIconResource, kProductName);
+    platform_.tray.add(panel_.handle, kMainTrayIconId, kIconResource, kProductName);
     // From here on a request to end goes through the exit command, which needs the window.
     platform_.session.listen(this);
     platform_.windows.modalWork().set(this);

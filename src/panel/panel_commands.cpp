@@ -43,8 +43,8 @@ void UIEx::onCommand(WParam wParam, LParam) {
   WalkState& s = state_;
   // Walking speeds matter in VR mode only, the turning speed only when
   // desktop mode turns by mouse.
-  const bool vrMode = s.appMode == 0;
-  const bool turnsByMouse = s.appMode == 1 && s.moveMode == 1;
+  const bool vrMode = s.appMode == kAppModeVr;
+  const bool turnsByMouse = s.appMode == kAppModeDesktop && s.moveMode == kMoveModeTurn;
   switch (lowWord(wParam)) {
     case kCommandConnect:
       if (connectRequested) {

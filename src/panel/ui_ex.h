@@ -25,7 +25,7 @@ struct SensorLink;
 // or end where no tray shows the icon; Enter re-zeroes the sensors). Widget
 // positions are client coordinates of the main window, in pixels; the table
 // of every widget is panel_layout.h.
-class UIEx : public UI_Window {
+class UIEx final : public UI_Window {
  public:
   // No window exists yet.
   UIEx(Platform& platform, SensorLink& link, WalkState& state);
