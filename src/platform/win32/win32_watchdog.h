@@ -2,8 +2,8 @@
 
 #include "platform/held_outputs.h"
 #include "platform/watchdog_thread.h"
-#include "platform/win32/win32_input.h"
-#include "platform/win32/win32_osc.h"
+#include "platform/win32/win32_input_injector.h"
+#include "platform/win32/win32_osc_sender.h"
 
 // The watchdog of the Windows program. Input sent from any thread reaches the desktop, so its
 // own input sender serves; the Windows build has no OSC output to stop.
