@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "locomotion/walk_state.h"
 #include "platform/fake/fake_platform.h"
@@ -52,8 +53,11 @@ struct DeviceOnFakePort {
   int counter = 0;
 };
 
+// Never destroyed (a reader may still run), but kept reachable for the leak check.
 DeviceOnFakePort& keptDevice() {
-  return *new DeviceOnFakePort;
+  static auto& kept = *new std::vector<DeviceOnFakePort*>();
+  kept.push_back(new DeviceOnFakePort);
+  return *kept.back();
 }
 
 TEST(Device, ConnectsOnceAndKeepsItsPortWhileConnected) {
