@@ -295,14 +295,6 @@ void tapKey(Display* display, KeySym symbol) {
   XFlush(display);
 }
 
-// The program's windows come and go while the probe looks through them: a window that went
-// between two of its requests is no failure, and must not end the test process through Xlib's
-// default handler. Every other error still goes there.
-XErrorHandler defaultErrorHandler = nullptr;
-int ignoreVanishedWindows(Display* display, XErrorEvent* error) {
-  return error->error_code == BadWindow ? 0 : defaultErrorHandler(display, error);
-}
-
 // A private X server with a tray host, the way a user's desktop session has one.
 class VeltradOnDesktop : public ::testing::Test {
  protected:
@@ -314,15 +306,13 @@ class VeltradOnDesktop : public ::testing::Test {
     ASSERT_FALSE(server->name().empty()) << "Xvfb did not start";
     trayHost = std::make_unique<ChildProcess>(
         std::vector<std::string>{"wmsystemtray", "-display", server->name(), "--non-wmaker"});
-    probe = XOpenDisplay(server->name().c_str());
+    probe = openProbe(server->name());
     ASSERT_NE(probe, nullptr);
-    defaultErrorHandler = XSetErrorHandler(ignoreVanishedWindows);
   }
 
   void TearDown() override {
     if (probe != nullptr) {
       XCloseDisplay(probe);
-      XSetErrorHandler(defaultErrorHandler);
     }
     trayHost.reset();
     server.reset();

@@ -14,6 +14,7 @@
 #include <stdlib.h>
 #include <sys/ioctl.h>
 #include <sys/mount.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -75,6 +76,9 @@ class Program {
   Program(const fs::path& folder, const std::string& display, const fs::path& stderrFile) {
     pid_ = ::fork();
     if (pid_ == 0) {
+      // A test process that dies takes the program with it: left running, it would hold the
+      // test runner's output open and the run would never end.
+      ::prctl(PR_SET_PDEATHSIG, SIGKILL);
       if (::chdir(folder.c_str()) != 0) {
         ::_exit(126);
       }
@@ -136,7 +140,7 @@ class ProgramSession : public ::testing::Test {
     std::ofstream(folder / "veltrad.ini", std::ios::binary) << kUserSettings;
     server = std::make_unique<XvfbServer>();
     ASSERT_FALSE(server->name().empty());
-    probe = XOpenDisplay(server->name().c_str());
+    probe = openProbe(server->name());
     ASSERT_NE(probe, nullptr);
   }
   void TearDown() override {
@@ -365,6 +369,7 @@ class WalkingPlatform {
   explicit WalkingPlatform(const fs::path& folder) {
     pid_ = ::fork();
     if (pid_ == 0) {
+      ::prctl(PR_SET_PDEATHSIG, SIGKILL);
       const int devNull = ::open("/dev/null", O_RDWR);
       if (::chdir(folder.c_str()) != 0 || devNull < 0) {
         ::_exit(127);

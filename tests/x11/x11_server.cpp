@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -38,15 +39,38 @@ pid_t spawn(const std::vector<std::string>& arguments) {
   return pid;
 }
 
+// Asks the process to end and reaps it; one that is still there after a few seconds (a tray
+// host or server stuck on a dead client) is killed, so that no test waits on it for ever.
 void endProcess(pid_t pid) {
-  if (pid > 0) {
-    kill(pid, SIGTERM);
-    int status = 0;
-    waitpid(pid, &status, 0);
+  if (pid <= 0) {
+    return;
+  }
+  kill(pid, SIGTERM);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (waitpid(pid, nullptr, WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() >= deadline) {
+      kill(pid, SIGKILL);
+      waitpid(pid, nullptr, 0);
+      return;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
 }
 
+XErrorHandler defaultErrorHandler = nullptr;
+int ignoreVanishedWindows(Display* display, XErrorEvent* error) {
+  return error->error_code == BadWindow ? 0 : defaultErrorHandler(display, error);
+}
+
 }  // namespace
+
+Display* openProbe(const std::string& displayName) {
+  Display* probe = XOpenDisplay(displayName.c_str());
+  if (probe != nullptr && defaultErrorHandler == nullptr) {
+    defaultErrorHandler = XSetErrorHandler(ignoreVanishedWindows);
+  }
+  return probe;
+}
 
 XvfbServer::XvfbServer() {
   int channel[2];

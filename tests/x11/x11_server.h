@@ -53,6 +53,12 @@ class ChildProcess {
   pid_t pid_ = -1;
 };
 
+// A connection of the test's own for looking at the screen and faking the user's input. A window
+// that vanishes between two of its requests (a menu closing, a tray icon leaving) is no failure
+// and must not end the test process through Xlib's default handler, which would leave the
+// program under test running; every other error still goes there.
+Display* openProbe(const std::string& displayName);
+
 // Whether `program` can be found on PATH.
 bool onPath(const std::string& program);
 
