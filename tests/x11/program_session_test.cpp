@@ -483,6 +483,16 @@ class ProgramWalking : public ProgramSession {
     return program;
   }
 
+  // The same in VR mode, once `app` sees it walk forward.
+  std::unique_ptr<Program> startWalkingInVr(Listener& app) {
+    useSettings(true);
+    platform = std::make_unique<WalkingPlatform>(folder);
+    auto program = start();
+    EXPECT_TRUE(waitUntil([&] { return app.vertical() > 0.0f; }, std::chrono::seconds(30)))
+        << "never walked";
+    return program;
+  }
+
   std::unique_ptr<WalkingPlatform> platform;
 };
 
@@ -543,10 +553,8 @@ TEST_F(ProgramWalking, AClosedStderrLeavesTheDisplayConnectionAlone) {
 TEST_F(ProgramWalking, AStoppedXServerDoesNotKeepTheVrAppWalking) {
   Listener app(kOscPort);
   ASSERT_TRUE(app.bound());
-  useSettings(true);
-  platform = std::make_unique<WalkingPlatform>(folder);
-  auto program = start();
-  ASSERT_TRUE(waitUntil([&] { return app.vertical() > 0.0f; }, std::chrono::seconds(30)));
+  auto program = startWalkingInVr(app);
+  ASSERT_FALSE(HasFailure());
   server->signal(SIGSTOP);
   std::this_thread::sleep_for(std::chrono::seconds(1));
   platform->signal(SIGSTOP);
@@ -565,10 +573,8 @@ TEST_F(ProgramWalking, AStoppedXServerDoesNotKeepTheVrAppWalking) {
 TEST_F(ProgramWalking, ALostXServerDoesNotKeepTheVrAppWalking) {
   Listener app(kOscPort);
   ASSERT_TRUE(app.bound());
-  useSettings(true);
-  platform = std::make_unique<WalkingPlatform>(folder);
-  auto program = start();
-  ASSERT_TRUE(waitUntil([&] { return app.vertical() > 0.0f; }, std::chrono::seconds(30)));
+  auto program = startWalkingInVr(app);
+  ASSERT_FALSE(HasFailure());
   XCloseDisplay(probe);
   probe = nullptr;
   server->signal(SIGKILL);
