@@ -187,17 +187,17 @@ TEST(ApplicationOnDevice, StallUnplugAndReplugOfTheSimulatedPlatform) {
                                 EXPECT_EQ(take(), std::vector<InjectedEvent>{});
                                 // Plugged in again: it connects and walks by itself, and
                                 // nothing is pressed while the new platform stands empty
-                                // (its first two seconds).
+                                // (its first two seconds from the port's opening, which
+                                // comes after its start however slow the machine is).
+                                since = Clock::now();
                                 simulator = std::make_unique<SimulatedPlatform>(fs::current_path());
                                 scriptOnceTrue(
                                     run, [] { return getSensorLink().connected.load() == 1; },
                                     [&run, take] {
-                                      since = Clock::now();
                                       scriptOnceTrue(
                                           run, [take] { return !take().empty(); },
                                           [&run] {
-                                            EXPECT_GE(Clock::now() - since,
-                                                      std::chrono::milliseconds(1500))
+                                            EXPECT_GE(Clock::now() - since, std::chrono::seconds(2))
                                                 << "input before the walker stepped on";
                                             EXPECT_TRUE(run.drewText("・・・接続済"));
                                             EXPECT_GT(run.fake.datagrams.sent().size(), sent);
