@@ -338,7 +338,10 @@ std::string settingsFileText(const WalkState& state) {
                             const auto& field, Range) {
     if (section != currentSection) {
       endSection();
-      sectionText.assign("[").append(section).append("]\r\n");
+      // clear and append rather than assign: GCC 12 misjudges assign's copy as overlapping
+      // under the hardening flags (-Wrestrict).
+      sectionText.clear();
+      sectionText.append("[").append(section).append("]\r\n");
       sectionAtDefaults = true;
       currentSection = section;
     }

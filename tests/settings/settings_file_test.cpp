@@ -145,7 +145,8 @@ TEST(SettingsReader, FollowsTheLookupRules) {
     std::string text;
     std::int32_t comID;
   };
-  const std::string longNumber = "1" + std::string(300, '0');
+  std::string longNumber(301, '0');
+  longNumber.front() = '1';
   const Case cases[] = {
       {"LF line ends", "[param]\ncomID=5\n", 5},
       {"CR LF line ends", "[param]\r\ncomID=5\r\n", 5},
@@ -553,7 +554,7 @@ TEST_F(SettingsFileOnDisk, OnAFullDiskTheOldFileSurvivesAndTheFailureIsTold) {
   EXPECT_FALSE(fs::exists(disk / "veltrad.ini.tmp"));
   EXPECT_NE(told.find("settings: cannot save " + settings), std::string::npos) << told;
   EXPECT_EQ(std::count(told.begin(), told.end(), '\n'), 1) << told;
-  std::system(("umount '" + disk.string() + "'").c_str());
+  EXPECT_EQ(std::system(("umount '" + disk.string() + "'").c_str()), 0);
 }
 
 }  // namespace
