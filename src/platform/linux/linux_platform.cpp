@@ -46,13 +46,24 @@ PlatformLinux::PlatformLinux(std::unique_ptr<GuardianLinux> guardian,
                      return !windows_.modalWork().endPending();
                    },
                    installX11ErrorHandlers),
-      input_(display_->connection()) {
+      displayInput_(display_->connection()) {
   display_->attach(windows_);
-  held_.onChange([this](const HeldOutputs& held) { guardian_->tell(held); });
+  held_.onChange([this](const HeldOutputs& held) {
+    // Keys held on the virtual keyboard come up when the kernel unplugs it at the program's end;
+    // the guardian's display connection could not reach them.
+    if (input_.virtualDevices() == nullptr) {
+      guardian_->tell(held);
+      return;
+    }
+    HeldOutputs displayHeld = held;
+    displayHeld.keys.clear();
+    displayHeld.button = false;
+    guardian_->tell(displayHeld);
+  });
 }
 
 Platform PlatformLinux::platform() {
   return {windows_,    tray_,       menu_,         messageBox_,    fileDialogs_,
           serialPort_, datagrams_,  held_.input(), instanceGuard_, sleeper_,
-          session_,    held_.osc(), watchdog_};
+          session_,    held_.osc(), watchdog_,     virtualInput_};
 }
