@@ -49,15 +49,15 @@ PlatformLinux::PlatformLinux(std::unique_ptr<GuardianLinux> guardian,
       displayInput_(display_->connection()) {
   display_->attach(windows_);
   held_.onChange([this](const HeldOutputs& held) {
-    // Keys held on the virtual keyboard come up when the kernel unplugs it at the program's end;
-    // the guardian's display connection could not reach them.
-    if (input_.virtualDevices() == nullptr) {
-      guardian_->tell(held);
-      return;
-    }
+    // The kernel unplugs the uinput devices when the program ends, however it ends, and the
+    // keys held on the virtual keyboard come up with it: the guardian's display connection
+    // could not reach them anyway.
     HeldOutputs displayHeld = held;
-    displayHeld.keys.clear();
-    displayHeld.button = false;
+    displayHeld.padOffCentre = false;
+    if (input_.virtualDevices() != nullptr) {
+      displayHeld.keys.clear();
+      displayHeld.button = false;
+    }
     guardian_->tell(displayHeld);
   });
 }
