@@ -10,7 +10,7 @@ void VirtualInputWin32::routeKeys(InputBackend backend) {
 
 Gamepad* VirtualInputWin32::openGamepad() {
   std::fputs(
-      "win32: no virtual gamepad on Windows (README, \"Games through a virtual gamepad\"); "
+      "win32: no virtual gamepad on Windows (README, \"Keys and gamepad through uinput\"); "
       "running on without it\n",
       stderr);
   return nullptr;
