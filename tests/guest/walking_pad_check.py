@@ -281,6 +281,19 @@ class Walk:
             lambda d, t, c, v: d == PAD and c == ecodes.ABS_Y and v < 0, resumed), 10)
         self.mark("veltrad-sim goes on: walking again")
         time.sleep(1.0)
+        # Ctrl-Z: the watchdog lets go of everything before the program stops.
+        suspended = time.time()
+        self.program.send_signal(signal.SIGTSTP)
+        centred = wait_for("left stick centred on Ctrl-Z", lambda: self.log.first(
+            lambda d, t, c, v: d == PAD and c == ecodes.ABS_Y and v == 0, suspended), 3)[0]
+        wait_for("W up on Ctrl-Z", lambda: self.key_w() == 0, 3)
+        self.mark("Ctrl-Z: left stick Y 0 and W up after %.0f ms" % ((centred - suspended) * 1000))
+        self.program.send_signal(signal.SIGCONT)
+        resumed = time.time()
+        wait_for("walking after Ctrl-Z", lambda: self.log.first(
+            lambda d, t, c, v: d == PAD and c == ecodes.ABS_Y and v < 0, resumed), 10)
+        self.mark("veltrad continued: walking again")
+        time.sleep(1.0)
         unplugged = time.time()
         stop_process(self.sim, signal.SIGKILL)
         self.mark("veltrad-sim killed: the device is lost")

@@ -177,23 +177,40 @@ TEST_F(WatchdogThreadTest, LetsGoOnceWhenTheLoopStopsAndTellsTheLoopOnItsNextPas
             "mouse button, the VR app's movement and the gamepad's sticks\n");
 }
 
+// The pad as the watchdog's thread reaches it: moves may come from either thread.
+class LockedGamepad final : public Gamepad {
+ public:
+  void moveSticks(const PadSticks& sticks) override {
+    std::lock_guard lock(mutex_);
+    moves_.push_back(sticks);
+  }
+  std::vector<PadSticks> moves() const {
+    std::lock_guard lock(mutex_);
+    return moves_;
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  std::vector<PadSticks> moves_;
+};
+
 TEST_F(WatchdogThreadTest, CentresTheGamepadsSticksWhenTheLoopStops) {
-  GamepadFake pad;
+  LockedGamepad pad;
   record_.attachGamepad(&pad);
   const PadSticks walking{0, -12000, 0};
-  {
-    WatchdogThread watchdog(record_, ownInput_, ownOsc_);
-    ::testing::internal::CaptureStderr();
-    record_.gamepad().moveSticks(walking);
-    EXPECT_TRUE(record_.now().padOffCentre);
-    ASSERT_TRUE(waitUntil([&] { return watchdog.heartbeat(); }));
-    ::testing::internal::GetCapturedStderr();
-  }
-  EXPECT_EQ(pad.moves, (std::vector<PadSticks>{walking, {}}));
+  WatchdogThread watchdog(record_, ownInput_, ownOsc_);
+  ::testing::internal::CaptureStderr();
+  record_.gamepad().moveSticks(walking);
+  EXPECT_TRUE(record_.now().padOffCentre);
+  // No pass: the watchdog centres the sticks on the program's own pad.
+  ASSERT_TRUE(waitUntil([&] { return pad.moves().size() == 2; }));
+  ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(pad.moves(), (std::vector<PadSticks>{walking, {}}));
+  EXPECT_TRUE(watchdog.heartbeat());
   // Detached, the pad hears nothing more.
   record_.attachGamepad(nullptr);
   record_.gamepad().moveSticks(walking);
-  EXPECT_EQ(pad.moves.size(), 2u);
+  EXPECT_EQ(pad.moves().size(), 2u);
   EXPECT_FALSE(record_.now().anything());
 }
 
