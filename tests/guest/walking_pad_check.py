@@ -145,6 +145,16 @@ class Walk:
     def pad(self, code, at=None):
         return self.log.value(PAD, ecodes.EV_ABS, code, at)
 
+    def walking_now(self, seconds=10):
+        """Waits until the left stick walks forward: a stop is measured from walking."""
+        wait_for("walking forward", lambda: self.pad(ecodes.ABS_Y) < 0, seconds)
+
+    def centred_since(self, what, since, seconds=3):
+        """Waits until the left stick is centred; the time of the event that centred it."""
+        wait_for("left stick centred " + what, lambda: self.pad(ecodes.ABS_Y) == 0, seconds)
+        return [e for e in self.log.snapshot()
+                if e[1] == PAD and e[3] == ecodes.ABS_Y and e[4] == 0][-1][0]
+
     def key_w(self, at=None):
         return self.log.value(KEYBOARD, ecodes.EV_KEY, ecodes.KEY_W, at)
 
@@ -267,11 +277,11 @@ class Walk:
         self.mark("walking ahead again: right stick centred, left button up")
         time.sleep(max(0.0, walking_again + 2.0 - time.time()))
 
+        self.walking_now()
         self.sim.send_signal(signal.SIGSTOP)
         stalled = time.time()
         self.mark("veltrad-sim stopped: the stream stalls")
-        centred = wait_for("left stick centred on the stall", lambda: self.log.first(
-            lambda d, t, c, v: d == PAD and c == ecodes.ABS_Y and v == 0, stalled), 3)[0]
+        centred = self.centred_since("on the stall", stalled)
         self.mark("stall: left stick Y 0 after %.0f ms, W %d" % (
             (centred - stalled) * 1000, self.key_w()))
         self.check(self.key_w() == 0, "the stall lets go of W")
@@ -282,10 +292,10 @@ class Walk:
         self.mark("veltrad-sim goes on: walking again")
         time.sleep(1.0)
         # Ctrl-Z: the watchdog lets go of everything before the program stops.
+        self.walking_now()
         suspended = time.time()
         self.program.send_signal(signal.SIGTSTP)
-        centred = wait_for("left stick centred on Ctrl-Z", lambda: self.log.first(
-            lambda d, t, c, v: d == PAD and c == ecodes.ABS_Y and v == 0, suspended), 3)[0]
+        centred = self.centred_since("on Ctrl-Z", suspended)
         wait_for("W up on Ctrl-Z", lambda: self.key_w() == 0, 3)
         self.mark("Ctrl-Z: left stick Y 0 and W up after %.0f ms" % ((centred - suspended) * 1000))
         self.program.send_signal(signal.SIGCONT)
@@ -294,11 +304,11 @@ class Walk:
             lambda d, t, c, v: d == PAD and c == ecodes.ABS_Y and v < 0, resumed), 10)
         self.mark("veltrad continued: walking again")
         time.sleep(1.0)
+        self.walking_now()
         unplugged = time.time()
         stop_process(self.sim, signal.SIGKILL)
         self.mark("veltrad-sim killed: the device is lost")
-        centred = wait_for("left stick centred on unplug", lambda: self.log.first(
-            lambda d, t, c, v: d == PAD and c == ecodes.ABS_Y and v == 0, unplugged), 3)[0]
+        centred = self.centred_since("on unplug", unplugged)
         self.mark("unplug: left stick Y 0 after %.0f ms" % ((centred - unplugged) * 1000))
         self.check(self.key_w() == 0, "the lost device lets go of W")
 
@@ -308,6 +318,7 @@ class Walk:
         time.sleep(8.0)
         levels[2.4] = self.log.mean(PAD, ecodes.EV_ABS, ecodes.ABS_Y, time.time() - 2.0,
                                     time.time())
+        self.walking_now()
         ending = time.time()
         code = stop_process(self.program)
         self.mark("veltrad ended by SIGTERM with exit code %s" % code)
