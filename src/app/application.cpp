@@ -37,12 +37,13 @@ Point centredPosition(Size screen) {
 // start and saved on every way out, and the loop between.
 class Application final : public SessionListener, private ModalPass {
  public:
-  Application(Platform& platform, SensorLink& link, WalkState& state, const OscOption& oscOption)
+  Application(Platform& platform, SensorLink& link, WalkState& state,
+              const OutputOptions& outputOptions)
       : platform_(platform),
         state_(state),
         device_(platform, link, state),
         panel_(platform, link, state),
-        outputs_(platform, state, oscOption) {
+        outputs_(platform, state, outputOptions) {
     panel_.connectRequested = [this] {
       device_.connect();
       panel_.showConnection();
@@ -178,8 +179,8 @@ class Application final : public SessionListener, private ModalPass {
 
 }  // namespace
 
-int runApplication(Platform& platform, const OscOption& osc) {
-  Application application(platform, getSensorLink(), getWalkState(), osc);
+int runApplication(Platform& platform, const OutputOptions& options) {
+  Application application(platform, getSensorLink(), getWalkState(), options);
   if (!application.startUp()) {
     return 0;
   }

@@ -17,17 +17,26 @@ std::optional<CommandLine> parseCommandLine(std::span<const char* const> args, s
       options.version = true;
     } else if (arg == "--osc" || arg.starts_with("--osc=")) {
       continue;  // read below
+    } else if (arg == "--gamepad") {
+      options.outputs.gamepad = true;
+    } else if (arg.starts_with("--input=")) {
+      options.outputs.input = parseInputBackend(arg.substr(arg.find('=') + 1));
+      if (!options.outputs.input) {
+        error = "--input takes auto, x11 or uinput, not " + std::string(arg.substr(8));
+        return std::nullopt;
+      }
     } else {
       error = "unknown option " + std::string(arg);
       return std::nullopt;
     }
   }
-  options.osc = parseOscOption(args);
+  options.outputs.osc = parseOscOption(args);
   return options;
 }
 
 std::string usageText(std::string_view platformNotes) {
-  return "usage: veltrad [--help] [--version] [--osc[=HOST[:PORT]]]\n"
+  return "usage: veltrad [--help] [--version] [--osc[=HOST[:PORT]]] [--gamepad]\n"
+         "               [--input=auto|x11|uinput]\n"
          "The desktop companion of the walking platform: reads the platform on its serial port,\n"
          "sends the walking state as a UDP record to 127.0.0.1:12345 on every pass and, in\n"
          "desktop mode, presses W/A/S/D and turns the mouse for games (VR mode sends the record\n"
@@ -39,6 +48,14 @@ std::string usageText(std::string_view platformNotes) {
          "  --osc[=HOST[:PORT]]\n"
          "               for this run, send walking to VR apps as OSC (default: the settings\n"
          "               file's [osc] host and port, 127.0.0.1:9000)\n"
+         "  --gamepad    for this run, walk games through a virtual gamepad, \"Veltrad walking\n"
+         "               pad\" (Linux; the settings file's [gamepad] enabled=1 keeps it on)\n"
+         "  --input=auto|x11|uinput\n"
+         "               for this run, how desktop mode's keys and mouse reach programs: through\n"
+         "               X11, or a virtual keyboard and pointer (uinput) that also reaches "
+         "Wayland\n"
+         "               programs; auto (the default, or the settings file's [input] backend)\n"
+         "               takes uinput on a Wayland session that may use /dev/uinput\n"
          "\n" +
          std::string(platformNotes);
 }

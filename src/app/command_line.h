@@ -6,13 +6,13 @@
 #include <string>
 #include <string_view>
 
-#include "app/osc_option.h"
+#include "app/output_options.h"
 
 // What the program's command line asks for.
 struct CommandLine {
   bool help = false;
   bool version = false;
-  OscOption osc;
+  OutputOptions outputs;
 };
 
 // Reads the arguments after the program name. On an unknown or malformed argument returns nothing

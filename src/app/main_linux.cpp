@@ -38,5 +38,5 @@ int main(int argc, char** argv) {
     return 1;
   }
   Platform platform = services->platform();
-  return runApplication(platform, options.osc);
+  return runApplication(platform, options.outputs);
 }

@@ -7,20 +7,36 @@
 #include "output/osc_destination.h"
 #include "platform/platform.h"
 
-Outputs::Outputs(Platform& platform, WalkState& state, const OscOption& osc)
+namespace {
+
+double seconds(std::int64_t ms) {
+  return static_cast<double>(ms) / 1000.0;
+}
+
+// One write, so the line arrives whole.
+void say(const std::string& line) {
+  std::cerr << ("veltrad: " + line + '\n') << std::flush;
+}
+
+}  // namespace
+
+Outputs::Outputs(Platform& platform, WalkState& state, const OutputOptions& options)
     : platform_(platform),
       state_(state),
       telemetry_(platform.datagrams),
       keys_(platform.input),
-      oscOption_(osc) {}
+      options_(options) {}
 
 void Outputs::openTelemetry() {
   telemetry_.open();
 }
 
 void Outputs::prepareInput() {
+  // Before the keys learn their scan codes: those are the chosen way's.
+  routeKeys();
   keys_.prepare(state_);
-  startOsc(oscOption_);
+  startOsc();
+  startGamepad();
 }
 
 void Outputs::step(const DevicePass& pass, std::int64_t nowMs, Input input) {
@@ -32,29 +48,52 @@ void Outputs::step(const DevicePass& pass, std::int64_t nowMs, Input input) {
     telemetry_.send(state_);
     keys_.step(state_, inputLive, nowMs);
   }
-  stepOsc(nowMs, inputLive);
+  if (osc_ || pad_) {
+    sendAnalog(movement_.step(state_, seconds(nowMs), pass.newFrame, inputLive), nowMs);
+  }
 }
 
 void Outputs::letGo(std::int64_t nowMs) {
   keys_.releaseAll();
-  stepOsc(nowMs, false);
+  movement_.stop();
+  sendAnalog(movement_.axes(), nowMs);
 }
 
 void Outputs::close() {
   telemetry_.close();
   // No key or mouse button may stay down in the target program once we are gone, and no VR
-  // app may walk on.
+  // app or game may walk on.
   keys_.releaseAll();
   if (osc_) {
     osc_->stop();
     platform_.osc.close();
     osc_.reset();
   }
+  if (pad_) {
+    pad_->centre();
+    pad_.reset();
+  }
+  platform_.virtualInput.close();
+}
+
+// The settings file's [input] backend, unless the command line said otherwise for this run; a
+// name the file should not hold leaves auto, with one line.
+void Outputs::routeKeys() {
+  std::optional<InputBackend> backend = options_.input;
+  if (!backend) {
+    backend = parseInputBackend(state_.inputBackend);
+  }
+  if (!backend) {
+    say("[input] backend=" + state_.inputBackend + " is none of auto, x11, uinput; using auto");
+    backend = InputBackend::kAuto;
+  }
+  platform_.virtualInput.routeKeys(*backend);
 }
 
 // The OSC output runs when the settings file or the command line switches it on and its
 // destination is well formed; otherwise it stays off, with one line on stderr saying why.
-void Outputs::startOsc(const OscOption& option) {
+void Outputs::startOsc() {
+  const OscOption& option = options_.osc;
   if (!option.on && state_.oscEnabled != 1) {
     return;
   }
@@ -62,8 +101,7 @@ void Outputs::startOsc(const OscOption& option) {
   const std::optional<OscDestination> destination = parseOscDestination(
       option.host.value_or(state_.oscHost), option.port.value_or(state_.oscPort), error);
   if (!destination) {
-    // One write, so the line arrives whole.
-    std::cerr << ("veltrad: OSC output off: " + error + '\n') << std::flush;
+    say("OSC output off: " + error);
     return;
   }
   if (platform_.osc.open(destination->host, destination->port)) {
@@ -71,8 +109,26 @@ void Outputs::startOsc(const OscOption& option) {
   }
 }
 
-void Outputs::stepOsc(std::int64_t nowMs, bool inputLive) {
+// The gamepad runs when the settings file or the command line switches it on and the system
+// lets the program make it; the backend has said why when it does not.
+void Outputs::startGamepad() {
+  if (state_.gamepadEnabled != 0 && state_.gamepadEnabled != 1) {
+    say("[gamepad] enabled=" + std::to_string(state_.gamepadEnabled) +
+        " is neither 0 nor 1; the gamepad stays off");
+  }
+  if (!options_.gamepad && state_.gamepadEnabled != 1) {
+    return;
+  }
+  if (Gamepad* pad = platform_.virtualInput.openGamepad()) {
+    pad_.emplace(*pad);
+  }
+}
+
+void Outputs::sendAnalog(const MovementAxes& axes, std::int64_t nowMs) {
   if (osc_) {
-    osc_->step(state_, static_cast<double>(nowMs) / 1000.0, inputLive);
+    osc_->send(axes, seconds(nowMs));
+  }
+  if (pad_) {
+    pad_->send(axes);
   }
 }

@@ -4,7 +4,9 @@
 #include <optional>
 
 #include "app/device.h"
-#include "app/osc_option.h"
+#include "app/output_options.h"
+#include "output/analog_movement.h"
+#include "output/gamepad_locomotion.h"
 #include "output/key_emulator.h"
 #include "output/osc_locomotion.h"
 #include "output/telemetry_sender.h"
@@ -13,13 +15,14 @@ struct Platform;
 struct WalkState;
 
 // Everything the walking state drives in other programs, stepped together once a pass: the
-// telemetry record, the emulated keys and the OSC output for VR apps. Main thread only.
+// telemetry record, the emulated keys, and the analog movement that the OSC output for VR apps
+// and the virtual gamepad for games both follow. Main thread only.
 class Outputs {
  public:
-  // `osc` is what the command line asked of the OSC output.
-  Outputs(Platform& platform, WalkState& state, const OscOption& osc);
+  // `options` is what the command line asked of the outputs.
+  Outputs(Platform& platform, WalkState& state, const OutputOptions& options);
 
-  // Start-up: the telemetry socket first; the keys and OSC once the window shows.
+  // Start-up: the telemetry socket first; the keys, OSC and the gamepad once the window shows.
   void openTelemetry();
   void prepareInput();
 
@@ -28,24 +31,29 @@ class Outputs {
   enum class Input { kFollowsWalking, kHeld };
 
   // One pass at `nowMs` (the Sleeper's clock), after the device's poll: the record and the
-  // key step on a pass that sampled the device, OSC on every pass.
+  // key step on a pass that sampled the device, the analog outputs on every pass.
   void step(const DevicePass& pass, std::int64_t nowMs, Input input = Input::kFollowsWalking);
 
-  // Whatever the keys and OSC hold goes at once: a lost device, a menu or dialog that waits for
-  // the user, the session ending. The next live pass takes walking up again.
+  // Whatever the keys, OSC and the gamepad hold goes at once: a lost device, a menu or dialog
+  // that waits for the user, the session ending. The next live pass takes walking up again.
   void letGo(std::int64_t nowMs);
 
-  // Shutdown: the socket closed, every key and the button released, every OSC axis 0.
+  // Shutdown: the socket closed, every key and the button released, every OSC axis 0, the
+  // sticks centred and the virtual devices destroyed.
   void close();
 
  private:
-  void startOsc(const OscOption& option);
-  void stepOsc(std::int64_t nowMs, bool inputLive);
+  void routeKeys();
+  void startOsc();
+  void startGamepad();
+  void sendAnalog(const MovementAxes& axes, std::int64_t nowMs);
 
   Platform& platform_;
   WalkState& state_;
   TelemetrySender telemetry_;
   KeyEmulator keys_;
-  OscOption oscOption_;
-  std::optional<OscLocomotion> osc_;  // while the OSC output is on
+  OutputOptions options_;
+  AnalogMovement movement_;
+  std::optional<OscLocomotion> osc_;      // while the OSC output is on
+  std::optional<GamepadLocomotion> pad_;  // while the virtual gamepad is on
 };

@@ -73,6 +73,12 @@ struct WalkState {
   std::string oscHost;
   std::string oscPort;
 
+  // Settings of the virtual gamepad and of the way the emulated keys go (the optional
+  // "gamepad" and "input" sections). The way is kept as written ("auto", "x11", "uinput") and
+  // checked when the keys are prepared.
+  std::int32_t gamepadEnabled = 0;  // 1: on
+  std::string inputBackend;
+
   // Derives the walking state from the link's current sample. Runs on every
   // processing pass; the per-frame work (walking decision, step counting,
   // window shifts) runs only when the device frame counter moved by exactly 1.

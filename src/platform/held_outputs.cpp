@@ -54,6 +54,7 @@ std::string HeldOutputs::text() const {
   for (const std::string& address : oscMoving) {
     text += ' ' + address;
   }
+  text += padOffCentre ? "\npad 1" : "\npad 0";
   // The host last and alone: it may hold blanks.
   text += "\nosc " + std::to_string(oscPort) + ' ' + oscHost + "\nend\n";
   return text;
@@ -74,6 +75,8 @@ HeldOutputs HeldOutputs::fromText(std::string_view text) {
       while (!line.empty()) {
         held.oscMoving.emplace_back(nextWord(line));
       }
+    } else if (what == "pad") {
+      held.padOffCentre = line == "1";
     } else if (what == "osc") {
       held.oscPort = numberOf<std::uint16_t>(nextWord(line));
       held.oscHost = line;
@@ -187,9 +190,34 @@ class HeldOutputsRecord::RecordingOsc final : public OscSender {
   OscSender& inner_;
 };
 
+class HeldOutputsRecord::RecordingGamepad final : public Gamepad {
+ public:
+  explicit RecordingGamepad(HeldOutputsRecord& record) : record_(record) {}
+
+  void moveSticks(const PadSticks& sticks) override {
+    std::lock_guard sending(record_.sending_);
+    const bool centred = sticks == PadSticks{};
+    if (record_.paused_ && !centred) {
+      return;
+    }
+    {
+      std::lock_guard pad(record_.padMutex_);
+      if (record_.pad_ == nullptr) {
+        return;
+      }
+      record_.pad_->moveSticks(sticks);
+    }
+    record_.change([&](HeldOutputs& held) { held.padOffCentre = !centred; });
+  }
+
+ private:
+  HeldOutputsRecord& record_;
+};
+
 HeldOutputsRecord::HeldOutputsRecord(InputInjector& input, OscSender& osc)
     : input_(std::make_unique<RecordingInput>(*this, input)),
-      osc_(std::make_unique<RecordingOsc>(*this, osc)) {}
+      osc_(std::make_unique<RecordingOsc>(*this, osc)),
+      gamepad_(std::make_unique<RecordingGamepad>(*this)) {}
 
 HeldOutputsRecord::~HeldOutputsRecord() = default;
 
@@ -199,6 +227,28 @@ InputInjector& HeldOutputsRecord::input() {
 
 OscSender& HeldOutputsRecord::osc() {
   return *osc_;
+}
+
+void HeldOutputsRecord::attachGamepad(Gamepad* pad) {
+  {
+    std::lock_guard lock(padMutex_);
+    pad_ = pad;
+  }
+  change([](HeldOutputs& held) { held.padOffCentre = false; });
+}
+
+Gamepad& HeldOutputsRecord::gamepad() {
+  return *gamepad_;
+}
+
+void HeldOutputsRecord::centreGamepad() {
+  if (!now().padOffCentre) {
+    return;
+  }
+  std::lock_guard lock(padMutex_);
+  if (pad_ != nullptr) {
+    pad_->moveSticks({});
+  }
 }
 
 HeldOutputs HeldOutputsRecord::now() const {

@@ -11,6 +11,7 @@
 #include "platform/session_events.h"
 #include "platform/sleeper.h"
 #include "platform/tray_icon.h"
+#include "platform/virtual_input.h"
 #include "platform/watchdog.h"
 #include "platform/window_system.h"
 
@@ -33,4 +34,5 @@ struct Platform {
   SessionEvents& session;
   OscSender& osc;
   Watchdog& watchdog;
+  VirtualInput& virtualInput;
 };

@@ -58,10 +58,11 @@ void WatchdogThread::watch() {
       continue;
     }
     letGoOf(held, input_, osc_);
+    held_.centreGamepad();
     letGoSinceBeat_.store(true);
     if (!stallReported_) {
       std::cerr << "watchdog: the main loop stopped for a quarter of a second; let go of the "
-                   "keys, the mouse button and the VR app's movement\n";
+                   "keys, the mouse button, the VR app's movement and the gamepad's sticks\n";
       stallReported_ = true;
     }
   }
@@ -77,6 +78,7 @@ void WatchdogThread::letGoAndStop() {
   const HeldOutputs held = held_.now();
   if (held.anything()) {
     letGoOf(held, input_, osc_);
+    held_.centreGamepad();
     letGoSinceBeat_.store(true);
   }
   suspension_.stop();

@@ -60,6 +60,8 @@ void forEachSetting(State& state, Visit visit) {
   visit("osc", "enabled", "0", state.oscEnabled, Range::kAny);
   visit("osc", "host", "127.0.0.1", state.oscHost, Range::kAny);
   visit("osc", "port", "9000", state.oscPort, Range::kAny);
+  visit("gamepad", "enabled", "0", state.gamepadEnabled, Range::kAny);
+  visit("input", "backend", "auto", state.inputBackend, Range::kAny);
 }
 
 bool isOptionalSection(std::string_view section) {

@@ -333,7 +333,7 @@ TEST(Application, OscOnTheCommandLineIsForOneRunAndABadDestinationLeavesItOff) {
     TemporaryFolder folder;
     runInChildProcess(folder.path(), [&c] {
       auto& run = *new ProgramRun();
-      run.oscOption = parseOscOption(c.arguments);
+      run.outputOptions.osc = parseOscOption(c.arguments);
       scriptExitFromTray(run);
       testing::internal::CaptureStderr();
       EXPECT_EQ(run.run(), 0);
@@ -344,6 +344,96 @@ TEST(Application, OscOnTheCommandLineIsForOneRunAndABadDestinationLeavesItOff) {
         EXPECT_EQ(run.fake.osc.messages().size(), 9u);
       }
       EXPECT_EQ(fileText(kSettingsFile), settingsFileText(defaultSettings()));
+    });
+  }
+}
+
+TEST(Application, GamepadSwitchedOnWalksTheLeftStickAndCentresItOnAStallAndAtExit) {
+  TemporaryFolder folder;
+  runInChildProcess(folder.path(), [] {
+    std::ofstream(kSettingsFile, std::ios::binary) << "[gamepad]\r\nenabled=1\r\n";
+    auto& run = *new ProgramRun();
+    attachDevice(run, kDefaultPort);
+    Device device(run.fake.serialPort);
+    scriptZeroThenWalk(run, device);
+    run.script([&run] {
+      const PadSticks sticks = run.fake.virtualInput.pad.sticks();
+      EXPECT_LT(sticks.leftY, 0) << "walking forward pushes the left stick forward";
+      EXPECT_EQ(sticks.leftX, 0);
+      EXPECT_EQ(sticks.rightX, 0);
+      run.fake.sleeper.advance(FrameWatch::kStallTimeoutMs);
+    });
+    run.script([&run] { EXPECT_EQ(run.fake.virtualInput.pad.sticks(), PadSticks{}); });
+    scriptFrames(run, device, Gait::kWalk, 25);
+    run.script([&run] { EXPECT_LT(run.fake.virtualInput.pad.sticks().leftY, 0); });
+    scriptExitFromTray(run);
+
+    EXPECT_EQ(run.run(), 0);
+    EXPECT_EQ(run.fake.virtualInput.gamepadOpens, 1);
+    EXPECT_EQ(run.fake.virtualInput.pad.sticks(), PadSticks{}) << "centred at exit";
+    EXPECT_EQ(run.fake.virtualInput.closes, 1) << "and the devices destroyed";
+    const auto& moves = run.fake.virtualInput.pad.moves;
+    for (std::size_t i = 1; i < moves.size(); ++i) {
+      EXPECT_NE(moves[i], moves[i - 1]) << "a move only when the sticks change";
+    }
+    EXPECT_EQ(run.fake.virtualInput.route, InputBackend::kAuto);
+    EXPECT_TRUE(fileText(kSettingsFile).ends_with("[gamepad]\r\nenabled=1\r\n"));
+  });
+}
+
+// The command line's --gamepad and --input are for one run; the settings file's [input] backend
+// is read with the file's rules, and a name it should not hold leaves auto with one line. A pad
+// the system refuses leaves the program running without it.
+TEST(Application, GamepadAndInputWayComeFromTheCommandLineOrTheSettingsFile) {
+  struct Case {
+    const char* file;
+    OutputOptions options;
+    bool refusePad;
+    InputBackend route;
+    int gamepadOpens;
+    const char* error;
+  };
+  OutputOptions gamepadOnUinput;
+  gamepadOnUinput.gamepad = true;
+  gamepadOnUinput.input = InputBackend::kUinput;
+  OutputOptions x11;
+  x11.input = InputBackend::kX11;
+  const Case cases[] = {
+      {"", {}, false, InputBackend::kAuto, 0, ""},
+      {"", gamepadOnUinput, true, InputBackend::kUinput, 1, ""},
+      {"[input]\r\nbackend=uinput\r\n", {}, false, InputBackend::kUinput, 0, ""},
+      {"[input]\r\nbackend=uinput\r\n", x11, false, InputBackend::kX11, 0, ""},
+      {"[gamepad]\r\nenabled=2\r\n[input]\r\nbackend=wayland\r\n",
+       {},
+       false,
+       InputBackend::kAuto,
+       0,
+       "veltrad: [input] backend=wayland is none of auto, x11, uinput; using auto\n"
+       "veltrad: [gamepad] enabled=2 is neither 0 nor 1; the gamepad stays off\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    TemporaryFolder folder;
+    runInChildProcess(folder.path(), [&c] {
+      if (*c.file != '\0') {
+        std::ofstream(kSettingsFile, std::ios::binary) << c.file;
+      }
+      const std::string before = *c.file != '\0' ? fileText(kSettingsFile) : "";
+      auto& run = *new ProgramRun();
+      run.outputOptions = c.options;
+      run.fake.virtualInput.refuseGamepad = c.refusePad;
+      scriptExitFromTray(run);
+      testing::internal::CaptureStderr();
+      EXPECT_EQ(run.run(), 0);
+      EXPECT_EQ(testing::internal::GetCapturedStderr(), c.error);
+      EXPECT_EQ(run.fake.virtualInput.route, c.route);
+      EXPECT_EQ(run.fake.virtualInput.gamepadOpens, c.gamepadOpens);
+      // Nothing of the command line is saved; the file's own values are written back as read.
+      if (*c.file == '\0') {
+        EXPECT_EQ(fileText(kSettingsFile), settingsFileText(defaultSettings()));
+      } else {
+        EXPECT_TRUE(fileText(kSettingsFile).ends_with(before.substr(before.find('[')))) << before;
+      }
     });
   }
 }

@@ -252,11 +252,11 @@ ProgramRun::ProgramRun(Size screen, SerialPort& serialPort, Sleeper& sleeper)
 ProgramRun::~ProgramRun() = default;
 
 int ProgramRun::run() {
-  Platform platform{fake.windows,     probes_->tray, fake.menu,          fake.messageBox,
-                    fake.fileDialogs, probes_->port, probes_->datagrams, probes_->input,
-                    probes_->guard,   sleeper_,      probes_->session,   fake.osc,
-                    fake.watchdog};
-  return runApplication(platform, oscOption);
+  Platform platform{fake.windows,     probes_->tray,    fake.menu,          fake.messageBox,
+                    fake.fileDialogs, probes_->port,    probes_->datagrams, probes_->input,
+                    probes_->guard,   sleeper_,         probes_->session,   fake.osc,
+                    fake.watchdog,    fake.virtualInput};
+  return runApplication(platform, outputOptions);
 }
 
 std::string ProgramRun::windowState() const {

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/osc_option.h"
+#include "app/output_options.h"
 #include "locomotion/walk_state.h"
 #include "platform/fake/fake_platform.h"
 
@@ -51,7 +51,7 @@ class ProgramRun {
 
   PlatformFake fake;
   // What the command line asks of the OSC output.
-  OscOption oscOption;
+  OutputOptions outputOptions;
 
   // Runs the program to its end; returns its exit code.
   int run();

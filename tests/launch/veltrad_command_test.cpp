@@ -143,11 +143,15 @@ TEST(VeltradCommand, AnswersHelpVersionAndBadOptionsWithoutADisplayOrAFolder) {
   };
   const std::string command = veltradCommand();
   const Case cases[] = {
-      {{command, "--help"}, 0, {"usage: veltrad", "VELTRAD_HOME", "com3", "dialout", "--demo"}},
+      {{command, "--help"},
+       0,
+       {"usage: veltrad", "VELTRAD_HOME", "com3", "dialout", "--demo", "--gamepad",
+        "--input=auto|x11|uinput"}},
       {{command, "--demo", "-h"}, 0, {"usage: veltrad"}},
       {{command, "--version"}, 0, {"veltrad " VELTRAD_VERSION "\n"}},
       {{command, "--bogus"}, 2, {"unknown option --bogus", "veltrad --help"}},
       {{command, "--demo", "--help", "--bogus"}, 2, {"unknown option --bogus"}},
+      {{command, "--input=wayland"}, 2, {"--input takes auto, x11 or uinput, not wayland"}},
       // scripts/run would stop for the missing display if it did not answer first.
       {{VELTRAD_SOURCE_DIR "/scripts/run", "--help"},
        0,

@@ -154,8 +154,9 @@ class SimulatedWalk {
         parser_.feed(static_cast<unsigned char>(byte));
       }
       for (int pass = 0; pass < kPassesPerFrame; ++pass) {
-        state_.updateLocomotion(link_);
-        osc_.step(state_, counter_ / kRate + pass * 0.001, true);
+        const bool newFrame = state_.updateLocomotion(link_);
+        const double now = counter_ / kRate + pass * 0.001;
+        osc_.send(movement_.step(state_, now, newFrame, true), now);
       }
       onFrame(state_, counter_);
       // oscdump writes each line out before it reads the next datagram: a
@@ -167,13 +168,14 @@ class SimulatedWalk {
     play(gait, seconds, [](const WalkState&, std::int64_t) {});
   }
   void exit() { osc_.stop(); }
-  const OscAxes& sent() const { return osc_.sent(); }
+  const MovementAxes& sent() const { return osc_.sent(); }
 
  private:
   GaitModel model_;
   SensorLink link_;
   WalkState state_;
   FrameParser parser_{link_};
+  AnalogMovement movement_;
   OscLocomotion osc_;
   std::int64_t counter_ = 0;
 };
@@ -208,10 +210,10 @@ TEST_F(OscReceiverTest, ForwardSpeedRisesWithTheCadenceAndStopsOneFrameAfterWalk
     SCOPED_TRACE(cadence);
     SimulatedWalk walk(noting, cadence, 1);
     walk.play(Gait::kWalk, 12.0);
-    speeds.push_back(walk.sent().vertical);
-    EXPECT_GT(walk.sent().vertical, 0.0f);
-    EXPECT_EQ(walk.sent().horizontal, 0.0f);
-    EXPECT_EQ(walk.sent().lookHorizontal, 0.0f);
+    speeds.push_back(walk.sent().forward);
+    EXPECT_GT(walk.sent().forward, 0.0f);
+    EXPECT_EQ(walk.sent().sideways, 0.0f);
+    EXPECT_EQ(walk.sent().turn, 0.0f);
 
     // Stop: the last walking frame, then the frame the zeros went out on.
     std::int64_t lastWalking = 0;
@@ -220,7 +222,7 @@ TEST_F(OscReceiverTest, ForwardSpeedRisesWithTheCadenceAndStopsOneFrameAfterWalk
       noting.frame = static_cast<int>(frame + 1);
       if (state.walking == 1) {
         lastWalking = frame;
-      } else if (stopped == 0 && walk.sent() == OscAxes{}) {
+      } else if (stopped == 0 && walk.sent() == MovementAxes{}) {
         stopped = frame;
       }
     });
@@ -242,7 +244,7 @@ TEST_F(OscReceiverTest, TurnsBackwardAndSideStepsGoToTheirAddressesWithTheirSign
   struct Case {
     std::int32_t moveMode;
     Gait gait;
-    OscAxes signs;  // -1, 0 or 1 per axis
+    MovementAxes signs;  // -1, 0 or 1 per axis
   };
   const Case cases[] = {
       {kMoveModeTurn, Gait::kWalk, {1, 0, 0}},
@@ -257,11 +259,10 @@ TEST_F(OscReceiverTest, TurnsBackwardAndSideStepsGoToTheirAddressesWithTheirSign
     SCOPED_TRACE(gaitName(c.gait));
     SimulatedWalk walk(liblo, 1.8, c.moveMode);
     walk.play(c.gait, 8.0);
-    const OscAxes& axes = walk.sent();
-    EXPECT_EQ((OscAxes{sign(axes.vertical), sign(axes.horizontal), sign(axes.lookHorizontal)}),
-              c.signs);
+    const MovementAxes& axes = walk.sent();
+    EXPECT_EQ((MovementAxes{sign(axes.forward), sign(axes.sideways), sign(axes.turn)}), c.signs);
     walk.exit();
-    EXPECT_EQ(walk.sent(), OscAxes{});
+    EXPECT_EQ(walk.sent(), MovementAxes{});
   }
   // The turning mode turns on a backward lean, one way for the whole lean
   // although its heading wavers across straight back.
@@ -269,9 +270,9 @@ TEST_F(OscReceiverTest, TurnsBackwardAndSideStepsGoToTheirAddressesWithTheirSign
   int leftTurnFrames = 0;
   int rightTurnFrames = 0;
   walk.play(Gait::kBack, 8.0, [&](const WalkState&, std::int64_t) {
-    leftTurnFrames += walk.sent().lookHorizontal < 0.0f;
-    rightTurnFrames += walk.sent().lookHorizontal > 0.0f;
-    EXPECT_EQ(walk.sent().vertical, 0.0f);
+    leftTurnFrames += walk.sent().turn < 0.0f;
+    rightTurnFrames += walk.sent().turn > 0.0f;
+    EXPECT_EQ(walk.sent().forward, 0.0f);
   });
   EXPECT_GT(leftTurnFrames + rightTurnFrames, 100);
   EXPECT_EQ(std::min(leftTurnFrames, rightTurnFrames), 0);

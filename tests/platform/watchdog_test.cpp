@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/fake/fake_gamepad.h"
 #include "platform/fake/fake_input_injector.h"
 #include "platform/fake/fake_osc_sender.h"
 #include "platform/held_outputs.h"
@@ -104,6 +105,23 @@ TEST(HeldOutputsRecord, FollowsWhatThePressesAndTheOscValuesLeaveHeld) {
   EXPECT_EQ(told.back(), record.now());
 }
 
+TEST(HeldOutputsRecord, FollowsTheSticksOfTheAttachedGamepad) {
+  InputInjectorFake programInput;
+  OscSenderFake programOsc;
+  HeldOutputsRecord record(programInput, programOsc);
+  GamepadFake pad;
+  record.attachGamepad(&pad);
+  record.gamepad().moveSticks({0, -12000, 0});
+  EXPECT_TRUE(record.now().padOffCentre);
+  EXPECT_EQ(HeldOutputs::fromText(record.now().text()), record.now());
+  record.pause(true);
+  record.gamepad().moveSticks({0, -20000, 0});  // moving is dropped while paused,
+  record.gamepad().moveSticks({});              // centring is not
+  record.pause(false);
+  EXPECT_EQ(pad.moves, (std::vector<PadSticks>{{0, -12000, 0}, {}}));
+  EXPECT_FALSE(record.now().anything());
+}
+
 TEST(HeldOutputs, TheTextKeepsAHostWithBlanksOrEndingInEnd) {
   for (const std::string host : {"a b", "legend", ""}) {
     HeldOutputs held{{9, 300}, false, host, 1, {"/x", "/y"}};
@@ -156,7 +174,44 @@ TEST_F(WatchdogThreadTest, LetsGoOnceWhenTheLoopStopsAndTellsTheLoopOnItsNextPas
   const std::string told = ::testing::internal::GetCapturedStderr();
   EXPECT_EQ(told,
             "watchdog: the main loop stopped for a quarter of a second; let go of the keys, the "
-            "mouse button and the VR app's movement\n");
+            "mouse button, the VR app's movement and the gamepad's sticks\n");
+}
+
+// The pad as the watchdog's thread reaches it: moves may come from either thread.
+class LockedGamepad final : public Gamepad {
+ public:
+  void moveSticks(const PadSticks& sticks) override {
+    std::lock_guard lock(mutex_);
+    moves_.push_back(sticks);
+  }
+  std::vector<PadSticks> moves() const {
+    std::lock_guard lock(mutex_);
+    return moves_;
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  std::vector<PadSticks> moves_;
+};
+
+TEST_F(WatchdogThreadTest, CentresTheGamepadsSticksWhenTheLoopStops) {
+  LockedGamepad pad;
+  record_.attachGamepad(&pad);
+  const PadSticks walking{0, -12000, 0};
+  WatchdogThread watchdog(record_, ownInput_, ownOsc_);
+  ::testing::internal::CaptureStderr();
+  record_.gamepad().moveSticks(walking);
+  EXPECT_TRUE(record_.now().padOffCentre);
+  // No pass: the watchdog centres the sticks on the program's own pad.
+  ASSERT_TRUE(waitUntil([&] { return pad.moves().size() == 2; }));
+  ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(pad.moves(), (std::vector<PadSticks>{walking, {}}));
+  EXPECT_TRUE(watchdog.heartbeat());
+  // Detached, the pad hears nothing more.
+  record_.attachGamepad(nullptr);
+  record_.gamepad().moveSticks(walking);
+  EXPECT_EQ(pad.moves().size(), 2u);
+  EXPECT_FALSE(record_.now().anything());
 }
 
 TEST_F(WatchdogThreadTest, StaysQuietWhileNothingIsHeld) {

@@ -269,6 +269,33 @@ TEST(SettingsWriter, WritesTheDefaultFileExactly) {
   EXPECT_EQ(settingsFileText(loadedFrom("")), kDefaultFile);
 }
 
+TEST(SettingsFileGamepadAndInputSections, AreReadByTheUsualRulesAndWrittenOnlyOffTheirDefaults) {
+  struct Case {
+    const char* what;
+    std::string text;
+    std::int32_t gamepadEnabled;
+    std::string inputBackend;
+    std::string written;  // after the default file
+  };
+  const Case cases[] = {
+      {"no sections", "", 0, "auto", ""},
+      {"both at the defaults", "[gamepad]\nenabled=0\n[input]\nbackend=auto\n", 0, "auto", ""},
+      {"the gamepad on", "[GAMEPAD]\n Enabled = 1 \n", 1, "auto", "[gamepad]\r\nenabled=1\r\n"},
+      {"uinput keys", "[input]\nbackend='uinput'\n", 0, "uinput", "[input]\r\nbackend=uinput\r\n"},
+      {"a bad name kept as written for the program to refuse", "[input]\nbackend=wayland\n", 0,
+       "wayland", "[input]\r\nbackend=wayland\r\n"},
+      {"an integer's rules", "[gamepad]\nenabled=1yes\n", 1, "auto", "[gamepad]\r\nenabled=1\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WalkState state;
+    loadSettingsFromText(state, c.text);
+    EXPECT_EQ(state.gamepadEnabled, c.gamepadEnabled);
+    EXPECT_EQ(state.inputBackend, c.inputBackend);
+    EXPECT_EQ(settingsFileText(state), std::string(kDefaultFile) + c.written);
+  }
+}
+
 TEST(SettingsFileOscSection, IsReadByTheUsualRulesAndWrittenOnlyWhenNotAtItsDefaults) {
   struct Case {
     const char* what;

@@ -31,9 +31,11 @@
 #include <iostream>
 #include <iterator>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <thread>
+#include <vector>
 
 #include "file_text.h"
 #include "locomotion/walk_state.h"
@@ -533,6 +535,36 @@ TEST_F(ProgramWalking, CtrlZLetsGoBeforeTheProgramStopsAndWalkingGoesOnAfterward
   program->signal(SIGTERM);
   EXPECT_EQ(program->exitCode(), 0);
   EXPECT_FALSE(keyDown(XK_w));
+}
+
+// Where /dev/uinput cannot be used (these machines' kernel has none), the gamepad and the uinput
+// keys the settings file asks for cost one line each, naming the README section that says how to
+// allow them; the program walks on with its keys through XTest.
+TEST_F(ProgramWalking, WithoutUinputTheGamepadAndKeysCostALineEachAndXTestWalksOn) {
+  if (::access("/dev/uinput", W_OK) == 0) {
+    GTEST_SKIP() << "this system makes uinput devices; scripts/test-guest tests them";
+  }
+  useSettings(false);
+  std::ofstream(folder / "veltrad.ini", std::ios::binary | std::ios::app)
+      << "[gamepad]\nenabled=1\n[input]\nbackend=uinput\n";
+  auto program = startWalking();
+  program->signal(SIGTERM);
+  EXPECT_EQ(program->exitCode(), 0);
+  std::vector<std::string> lines;
+  std::istringstream said(fileText(folder / "stderr.txt"));
+  for (std::string line; std::getline(said, line);) {
+    if (line.starts_with("uinput: ")) {
+      lines.push_back(line);
+    }
+  }
+  ASSERT_EQ(lines.size(), 2u) << fileText(folder / "stderr.txt");
+  EXPECT_TRUE(lines[0].starts_with("uinput: no virtual keyboard (/dev/uinput: ")) << lines[0];
+  EXPECT_TRUE(lines[1].starts_with("uinput: no virtual gamepad (/dev/uinput: ")) << lines[1];
+  for (const std::string& line : lines) {
+    EXPECT_TRUE(line.ends_with("(README, \"Keys and gamepad through uinput\")")) << line;
+  }
+  EXPECT_TRUE(fileText(folder / "veltrad.ini")
+                  .ends_with("[gamepad]\r\nenabled=1\r\n[input]\r\nbackend=uinput\r\n"));
 }
 
 // Started with stderr closed, the report lines of an unplugged device must not land in the

@@ -12,6 +12,7 @@
 #include "platform/fake/fake_session_events.h"
 #include "platform/fake/fake_sleeper.h"
 #include "platform/fake/fake_tray_icon.h"
+#include "platform/fake/fake_virtual_input.h"
 #include "platform/fake/fake_watchdog.h"
 #include "platform/platform.h"
 #include "platform/windowing/memory_window_system.h"
@@ -35,9 +36,10 @@ struct PlatformFake {
   SessionEventsFake session;
   OscSenderFake osc;
   WatchdogFake watchdog;
+  VirtualInputFake virtualInput;
 
   Platform platform() {
     return {windows, tray,          menu,    messageBox, fileDialogs, serialPort, datagrams,
-            input,   instanceGuard, sleeper, session,    osc,         watchdog};
+            input,   instanceGuard, sleeper, session,    osc,         watchdog,   virtualInput};
   }
 };

@@ -46,13 +46,24 @@ PlatformLinux::PlatformLinux(std::unique_ptr<GuardianLinux> guardian,
                      return !windows_.modalWork().endPending();
                    },
                    installX11ErrorHandlers),
-      input_(display_->connection()) {
+      displayInput_(display_->connection()) {
   display_->attach(windows_);
-  held_.onChange([this](const HeldOutputs& held) { guardian_->tell(held); });
+  held_.onChange([this](const HeldOutputs& held) {
+    // The kernel unplugs the uinput devices when the program ends, however it ends, and the
+    // keys held on the virtual keyboard come up with it: the guardian's display connection
+    // could not reach them anyway.
+    HeldOutputs displayHeld = held;
+    displayHeld.padOffCentre = false;
+    if (input_.virtualDevices() != nullptr) {
+      displayHeld.keys.clear();
+      displayHeld.button = false;
+    }
+    guardian_->tell(displayHeld);
+  });
 }
 
 Platform PlatformLinux::platform() {
   return {windows_,    tray_,       menu_,         messageBox_,    fileDialogs_,
           serialPort_, datagrams_,  held_.input(), instanceGuard_, sleeper_,
-          session_,    held_.osc(), watchdog_};
+          session_,    held_.osc(), watchdog_,     virtualInput_};
 }

@@ -6,7 +6,9 @@
 #include "platform/held_outputs.h"
 #include "platform/liblo/liblo_osc_sender.h"
 #include "platform/linux/linux_guardian.h"
+#include "platform/linux/linux_input_router.h"
 #include "platform/linux/linux_session_events.h"
+#include "platform/linux/linux_virtual_input.h"
 #include "platform/linux/linux_watchdog.h"
 #include "platform/platform.h"
 #include "platform/posix/posix_datagram.h"
@@ -21,9 +23,11 @@
 #include "platform/x11/x11_tray_icon.h"
 
 // Every platform service of the Linux desktop: the in-memory window system shown on the X
-// server, the XEmbed tray, our own menu and message box, GTK's file dialogs, XTest input and the
-// POSIX serial port, socket, guard and sleep, and the requests from outside; a guardian process
-// and a watchdog thread let go of the keys and the VR app when the program cannot. Members are
+// server, the XEmbed tray, our own menu and message box, GTK's file dialogs, XTest or uinput
+// input, the uinput gamepad and the POSIX serial port, socket, guard and sleep, and the requests
+// from outside; a guardian process and a watchdog thread let go of the keys, the VR app and the
+// gamepad when the program cannot (the kernel unplugs the uinput devices when the process ends,
+// a crash included). Members are
 // declared in the order they depend on each other, so they are destroyed in reverse.
 class PlatformLinux {
  public:
@@ -44,7 +48,8 @@ class PlatformLinux {
   FileDialogsGtk fileDialogs_;
   SerialPortPosix serialPort_;
   DatagramSenderPosix datagrams_;
-  InputInjectorX11 input_;
+  InputInjectorX11 displayInput_;
+  InputRouterLinux input_{displayInput_};
   InstanceGuardPosix instanceGuard_;
   SleeperPosix sleeper_;
   SessionEventsLinux session_{*display_, instanceGuard_};
@@ -52,5 +57,6 @@ class PlatformLinux {
   // The program's input and OSC go through this record, which the watchdog and the guardian
   // read.
   HeldOutputsRecord held_{input_, osc_};
-  WatchdogLinux watchdog_{held_};
+  VirtualInputLinux virtualInput_{input_, held_};
+  WatchdogLinux watchdog_{held_, input_};
 };

@@ -16,8 +16,9 @@ void onSuspendSignal(int) {
 
 }  // namespace
 
-WatchdogLinux::WatchdogLinux(HeldOutputsRecord& held)
-    : thread_(
+WatchdogLinux::WatchdogLinux(HeldOutputsRecord& held, const InputRouterLinux& programInput)
+    : input_(display_, &programInput),
+      thread_(
           held, input_, osc_,
           {[] { return suspendRequested.exchange(false); }, [] { ::kill(::getpid(), SIGSTOP); }}) {
   struct sigaction action {};

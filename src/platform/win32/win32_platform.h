@@ -13,6 +13,7 @@
 #include "platform/win32/win32_session_events.h"
 #include "platform/win32/win32_sleeper.h"
 #include "platform/win32/win32_tray_icon.h"
+#include "platform/win32/win32_virtual_input.h"
 #include "platform/win32/win32_watchdog.h"
 #include "platform/win32/win32_window.h"
 
@@ -33,9 +34,11 @@ struct PlatformWin32 {
   // The program's input goes through this record, which the watchdog reads.
   HeldOutputsRecord held{input, osc};
   WatchdogWin32 watchdog{held};
+  VirtualInputWin32 virtualInput;
 
   Platform platform() {
-    return {windows,      tray,          menu,    messageBox, fileDialogs, serialPort, datagrams,
-            held.input(), instanceGuard, sleeper, session,    held.osc(),  watchdog};
+    return {windows,    tray,       menu,         messageBox,    fileDialogs,
+            serialPort, datagrams,  held.input(), instanceGuard, sleeper,
+            session,    held.osc(), watchdog,     virtualInput};
   }
 };

@@ -1,0 +1,73 @@
+#include "platform/linux/linux_virtual_input.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+bool waylandSession() {
+  const char* display = std::getenv("WAYLAND_DISPLAY");
+  return display != nullptr && *display != '\0';
+}
+
+bool uinputWritable() {
+  return ::access("/dev/uinput", W_OK) == 0;
+}
+
+// One write, so the line arrives whole.
+void say(const std::string& line) {
+  std::fputs(("uinput: " + line + '\n').c_str(), stderr);
+}
+
+}  // namespace
+
+void VirtualInputLinux::routeKeys(InputBackend backend) {
+  if (backend == InputBackend::kX11) {
+    return;
+  }
+  if (backend == InputBackend::kAuto) {
+    if (!waylandSession()) {
+      return;
+    }
+    if (!uinputWritable()) {
+      say("keys go through X11 and reach only X11 programs on this Wayland session: "
+          "/dev/uinput is not writable (README, \"Keys and gamepad through uinput\")");
+      return;
+    }
+  }
+  std::string error;
+  keyboard_ = InputInjectorUinput::create(error);
+  if (!keyboard_) {
+    say("no virtual keyboard (" + error +
+        "); keys go through X11 (README, \"Keys and gamepad through uinput\")");
+    return;
+  }
+  router_.useVirtualDevices(keyboard_.get());
+}
+
+Gamepad* VirtualInputLinux::openGamepad() {
+  std::string error;
+  pad_ = GamepadUinput::create(error);
+  if (!pad_) {
+    say("no virtual gamepad (" + error +
+        "); running on without it (README, \"Keys and gamepad through uinput\")");
+    return nullptr;
+  }
+  held_.attachGamepad(pad_.get());
+  return &held_.gamepad();
+}
+
+// The keyboard stays in the router (the watchdog may still let go through it); only its devices
+// go.
+void VirtualInputLinux::close() {
+  if (pad_) {
+    held_.attachGamepad(nullptr);
+    pad_->destroy();
+  }
+  if (keyboard_) {
+    keyboard_->destroy();
+  }
+}

@@ -1,0 +1,292 @@
+#include "output/analog_movement.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <vector>
+
+#include "locomotion/walk_state.h"
+#include "output/heading_zone.h"
+#include "output/step_cadence.h"
+#include "settings/settings_file.h"
+
+namespace {
+
+constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+constexpr double kFrameSeconds = 0.04;  // 25 frames per second
+
+// The settings of a fresh settings file, in movement mode `moveMode`.
+WalkState defaults(std::int32_t moveMode) {
+  WalkState state;
+  loadSettingsFromText(state, "");
+  state.moveMode = moveMode;
+  return state;
+}
+
+TEST(PaceCurve, RisesSmoothlyFromACreepToFullAtABriskPace) {
+  struct Case {
+    double stepsPerSecond;
+    float magnitude;
+  };
+  // smoothstep of (cadence - 0.25) / 2.25
+  const Case cases[] = {{0.0, 0.0f},       {0.25, 0.0f},  {0.5, 0.0342936f},
+                        {1.2, 0.3842743f}, {1.375, 0.5f}, {1.8, 0.7698546f},
+                        {2.4, 0.9942497f}, {2.5, 1.0f},   {4.0, 1.0f}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.stepsPerSecond);
+    EXPECT_NEAR(paceMagnitude(c.stepsPerSecond), c.magnitude, 1e-6f);
+  }
+  // Monotonic, and without a jump anywhere: neighbours 1/1000 step/s apart
+  // differ by less than the steepest slope (1.5 / 2.25 per step/s) allows.
+  float previous = paceMagnitude(0.0);
+  for (int i = 1; i <= 3000; ++i) {
+    const float now = paceMagnitude(i / 1000.0);
+    EXPECT_GE(now, previous);
+    EXPECT_LT(now - previous, 0.001f * 1.5f / 2.25f + 1e-6f);
+    previous = now;
+  }
+}
+
+TEST(HeadingZones, FollowTheFourThresholdsInOrder) {
+  struct Case {
+    float heading;
+    HeadingZone zone;
+  };
+  const Case cases[] = {
+      {0.0f, HeadingZone::kAhead},        {-44.9f, HeadingZone::kAhead},
+      {-45.0f, HeadingZone::kOnBoundary}, {45.0f, HeadingZone::kOnBoundary},
+      {kNaN, HeadingZone::kOnBoundary},   {-60.0f, HeadingZone::kLeft},
+      {-120.0f, HeadingZone::kLeft},      {60.0f, HeadingZone::kRight},
+      {120.0f, HeadingZone::kRight},      {-120.5f, HeadingZone::kBackward},
+      {150.0f, HeadingZone::kBackward},   {180.0f, HeadingZone::kBackward},
+  };
+  const WalkState state = defaults(kMoveModeSideStep);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.heading);
+    WalkState at = state;
+    at.headingAngle = c.heading;
+    EXPECT_EQ(headingZone(at), c.zone);
+  }
+}
+
+TEST(MovementAxesMapping, MovesAsTheKeysWouldInBothMovementModes) {
+  struct Case {
+    std::int32_t moveMode;
+    HeadingZone zone;
+    float heading;
+    MovementAxes axes;  // at magnitude 0.5 with the default speeds
+  };
+  const Case cases[] = {
+      // Side-step mode: back is back, the sides step sideways only.
+      {kMoveModeSideStep, HeadingZone::kAhead, 0.0f, {0.125f, 0.0f, 0.0f}},
+      {kMoveModeSideStep, HeadingZone::kBackward, 150.0f, {-0.125f, 0.0f, 0.0f}},
+      {kMoveModeSideStep, HeadingZone::kLeft, -60.0f, {0.0f, -0.04f, 0.0f}},
+      {kMoveModeSideStep, HeadingZone::kRight, 60.0f, {0.0f, 0.04f, 0.0f}},
+      {kMoveModeSideStep, HeadingZone::kOnBoundary, 45.0f, {0.0f, 0.0f, 0.0f}},
+      // Turning mode: back turns toward the lean, the sides walk forward and sideways.
+      {kMoveModeTurn, HeadingZone::kAhead, 0.0f, {0.125f, 0.0f, 0.0f}},
+      {kMoveModeTurn, HeadingZone::kOnBoundary, 45.0f, {0.125f, 0.0f, 0.0f}},
+      {kMoveModeTurn, HeadingZone::kBackward, 150.0f, {0.0f, 0.0f, 0.025f}},
+      {kMoveModeTurn, HeadingZone::kBackward, -150.0f, {0.0f, 0.0f, -0.025f}},
+      {kMoveModeTurn, HeadingZone::kLeft, -60.0f, {0.125f, -0.04f, 0.0f}},
+      {kMoveModeTurn, HeadingZone::kRight, 60.0f, {0.125f, 0.04f, 0.0f}},
+      // A movement mode the keys do not know moves nothing.
+      {2, HeadingZone::kAhead, 0.0f, {0.0f, 0.0f, 0.0f}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "mode " << c.moveMode << " heading " << c.heading);
+    WalkState state = defaults(c.moveMode);
+    state.headingAngle = c.heading;
+    EXPECT_EQ(movementAxes(state, c.zone, 0.5f, c.heading > 0.0f), c.axes);
+    EXPECT_EQ(movementAxes(state, c.zone, 0.0f, c.heading > 0.0f), MovementAxes{});
+  }
+}
+
+TEST(MovementAxesMapping, SpeedsScaleTheirOwnAxes) {
+  WalkState state = defaults(kMoveModeTurn);
+  state.walkSpeedFB = 1.0f;
+  state.walkSpeedLR = 0.5f;
+  state.rotationSpeed = 1.0f;
+  state.headingAngle = -60.0f;
+  EXPECT_EQ(movementAxes(state, HeadingZone::kLeft, 1.0f, false),
+            (MovementAxes{1.0f, -0.5f, 0.0f}));
+  EXPECT_EQ(movementAxes(state, HeadingZone::kBackward, 1.0f, true),
+            (MovementAxes{0.0f, 0.0f, 1.0f}));
+}
+
+TEST(MovementAxesMapping, ASpeedThatIsNoNumberMovesNothingOnItsAxis) {
+  WalkState state;
+  loadSettingsFromText(state,
+                       "[param]\nwalkSpeedFB=nan\nrotationSpeed=nan\n[emulation]\nmoveMode=1\n");
+  ASSERT_TRUE(std::isnan(state.walkSpeedFB));
+  ASSERT_TRUE(std::isnan(state.rotationSpeed));
+  EXPECT_EQ(movementAxes(state, HeadingZone::kLeft, 0.5f, false),
+            (MovementAxes{0.0f, -0.04f, 0.0f}));
+  EXPECT_EQ(movementAxes(state, HeadingZone::kAhead, 0.5f, false), MovementAxes{});
+  EXPECT_EQ(movementAxes(state, HeadingZone::kBackward, 0.5f, true), MovementAxes{});
+}
+
+TEST(StepCadence, MeasuresTheRecentPaceAndSinksWhenStepsStop) {
+  StepCadence cadence;
+  EXPECT_EQ(cadence.stepsPerSecond(0.0), 0.0);
+  cadence.update(100, 0.0);  // the total a settings file brought: no step
+  EXPECT_EQ(cadence.stepsPerSecond(0.0), 0.0);
+  cadence.update(101, 1.0);
+  EXPECT_DOUBLE_EQ(cadence.stepsPerSecond(1.0), 0.5);  // a lone step
+  for (int i = 1; i <= 6; ++i) {
+    cadence.update(101 + i, 1.0 + i * 0.5);
+  }
+  EXPECT_DOUBLE_EQ(cadence.stepsPerSecond(4.0), 2.0);
+  // The next step is overdue: 1 / (seconds since the last one).
+  EXPECT_DOUBLE_EQ(cadence.stepsPerSecond(5.0), 1.0);
+  EXPECT_DOUBLE_EQ(cadence.stepsPerSecond(8.0), 0.25);
+  // A reset of the total is no step; a pause of over 2 s starts a new run.
+  cadence.update(0, 8.0);
+  cadence.update(1, 8.0);
+  EXPECT_DOUBLE_EQ(cadence.stepsPerSecond(8.0), 0.5);
+  cadence.update(3, 8.4);  // both feet on one frame
+  EXPECT_NEAR(cadence.stepsPerSecond(8.4), 2.0 / 0.4, 1e-9);
+}
+
+// Drives an AnalogMovement frame by frame at 25 Hz, with three passes per frame as the main
+// loop runs them: the first decides on the new frame, the other two see it again.
+class AnalogMovementTest : public ::testing::Test {
+ protected:
+  // One device frame: the walking flag, and a step every `stepEvery` frames.
+  void frame(bool walking, int stepEvery = 0) {
+    ++frameCounter;
+    state.walking = walking ? 1 : 0;
+    if (stepEvery > 0 && frameCounter % stepEvery == 0) {
+      ++state.numStep;
+    }
+    for (int pass = 0; pass < 3; ++pass) {
+      movement.step(state, now, pass == 0, true);
+      now += kFrameSeconds / 3;
+    }
+  }
+  // Walks `frames` frames at 25 / stepEvery steps per second.
+  void walk(int frames, int stepEvery = 14) {
+    for (int i = 0; i < frames; ++i) {
+      frame(true, stepEvery);
+    }
+  }
+  const MovementAxes& axes() const { return movement.axes(); }
+
+  WalkState state = defaults(kMoveModeSideStep);
+  AnalogMovement movement;
+  int frameCounter = 0;
+  double now = 100.0;
+};
+
+TEST_F(AnalogMovementTest, SpeedRisesWithoutJumpsAndFollowsTheCadence) {
+  frame(false);
+  float previous = 0.0f;
+  for (int i = 0; i < 250; ++i) {  // 10 s at 25/14 = 1.79 steps per second
+    frame(true, 14);
+    // At most 2 per second: 0.08 a frame, times the forward speed.
+    EXPECT_LE(axes().forward - previous, 0.25f * 0.08f + 1e-6f);
+    EXPECT_EQ(axes().sideways, 0.0f);
+    EXPECT_EQ(axes().turn, 0.0f);
+    previous = axes().forward;
+  }
+  EXPECT_NEAR(axes().forward, 0.25f * paceMagnitude(25.0 / 14), 1e-6f);
+  walk(250, 10);  // 2.5 steps per second
+  EXPECT_NEAR(axes().forward, 0.25f, 1e-6f);
+}
+
+// The stop rules, each from steady walking: what a run of frames (walking flag per frame) or a
+// pass without live input leaves.
+TEST_F(AnalogMovementTest, StopsOnTheSecondFrameWithoutWalkingOrAtOnceWithoutInput) {
+  struct Case {
+    const char* what;
+    std::vector<bool> frames;  // the walking flag of each frame after the walk
+    bool inputLive;            // of one more pass after those frames
+    bool stillMoving;
+  };
+  const Case cases[] = {
+      {"one frame's flicker holds the speed", {false, true}, true, true},
+      {"a single frame down holds it too", {false}, true, true},
+      {"the second frame down stops", {false, false}, true, false},
+      {"lost input stops at once", {}, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    movement = AnalogMovement();
+    state.walking = 1;
+    walk(250);
+    const MovementAxes walking = axes();
+    for (const bool walkingFlag : c.frames) {
+      frame(walkingFlag, 14);
+    }
+    movement.step(state, now, false, c.inputLive);
+    EXPECT_EQ(axes() == walking, c.stillMoving);
+    EXPECT_EQ(axes() == MovementAxes{}, !c.stillMoving);
+  }
+}
+
+TEST_F(AnalogMovementTest, OnlyAPassThatDecidedOnANewFrameCountsTowardTheStop) {
+  walk(250);
+  const MovementAxes walking = axes();
+  // The walking flag is down, but the frame gate failed (the counter jumped, or the pass saw
+  // the same frame again): the flag was not decided on these passes.
+  state.walking = 0;
+  for (int pass = 0; pass < 10; ++pass) {
+    movement.step(state, now, false, true);
+  }
+  EXPECT_EQ(axes(), walking);
+  movement.step(state, now, true, true);
+  EXPECT_EQ(axes(), walking);
+  movement.step(state, now, true, true);
+  EXPECT_EQ(axes(), MovementAxes{});
+}
+
+TEST_F(AnalogMovementTest, AfterLostInputWalkingRampsUpInsteadOfLeaping) {
+  walk(250);
+  movement.step(state, now, true, false);
+  EXPECT_EQ(axes(), MovementAxes{});
+  now += 2.0;
+  frame(true, 14);
+  EXPECT_GT(axes().forward, 0.0f);
+  EXPECT_LE(axes().forward, 0.25f * 0.08f + 1e-6f);
+}
+
+TEST_F(AnalogMovementTest, ATurnKeepsItsSideWhileTheHeadingWaversAcrossStraightBack) {
+  state = defaults(kMoveModeTurn);
+  state.headingAngle = -170.0f;
+  walk(100);
+  EXPECT_LT(axes().turn, 0.0f);
+  for (const float heading : {175.0f, -178.0f, 179.0f}) {
+    state.headingAngle = heading;
+    walk(5);
+    EXPECT_LT(axes().turn, 0.0f) << heading;
+  }
+  // Out of the backward zone and in again on the right: a right turn.
+  state.headingAngle = 0.0f;
+  walk(5);
+  state.headingAngle = 170.0f;
+  walk(5);
+  EXPECT_GT(axes().turn, 0.0f);
+}
+
+TEST_F(AnalogMovementTest, ASideStepOnABoundaryKeepsItsDirection) {
+  state.headingAngle = -60.0f;
+  walk(100);
+  const MovementAxes left = axes();
+  EXPECT_LT(left.sideways, 0.0f);
+  state.headingAngle = -45.0f;
+  walk(3);
+  EXPECT_EQ(axes(), left);
+}
+
+TEST_F(AnalogMovementTest, SwitchingOffCentresEveryAxis) {
+  state = defaults(kMoveModeTurn);
+  state.headingAngle = 150.0f;
+  walk(250);
+  EXPECT_GT(axes().turn, 0.0f);
+  movement.stop();
+  EXPECT_EQ(axes(), MovementAxes{});
+}
+
+}  // namespace
