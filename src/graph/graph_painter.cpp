@@ -251,8 +251,9 @@ void paintMotion(Canvas& canvas, const GraphLayout& layout, const WalkHistory& h
     canvas.fillRects(steps, kStep);
   }
   horizontalLine(canvas, plot, plotRow(plot, s.walkFThreshold, 0.0, top), kThreshold);
-  trace(canvas, plot, history, 0.0, top, [](const WalkSample& x) { return x.motionLevel; },
-        kMotion, runs);
+  trace(
+      canvas, plot, history, 0.0, top, [](const WalkSample& x) { return x.motionLevel; }, kMotion,
+      runs);
 
   ValueLines values(canvas, layout.motionValues);
   values.add("動き " + number("%.4f", s.motionLevel), kMotion);
@@ -294,8 +295,9 @@ void paintHeading(Canvas& canvas, const GraphLayout& layout, const WalkHistory& 
   for (const float threshold : {s.thresholdL, s.thresholdFL, s.thresholdFR, s.thresholdR}) {
     horizontalLine(canvas, plot, plotRow(plot, threshold, -kHalfTurn, kHalfTurn), kThreshold);
   }
-  trace(canvas, plot, history, -kHalfTurn, kHalfTurn,
-        [](const WalkSample& x) { return static_cast<double>(x.headingAngle); }, kHeading, runs);
+  trace(
+      canvas, plot, history, -kHalfTurn, kHalfTurn,
+      [](const WalkSample& x) { return static_cast<double>(x.headingAngle); }, kHeading, runs);
 
   ValueLines values(canvas, layout.headingValues);
   values.add("角度 " + number("%.1f°", s.headingAngle), kHeading);
@@ -316,17 +318,18 @@ void paintBalance(Canvas& canvas, const GraphLayout& layout, const WalkHistory& 
   label(canvas, layout.balanceTitle, {layout.balanceTitle.left, layout.balanceTitle.top},
         "左右の平均と前後・左右のバランス（5: 校正した最大）", kText);
   horizontalLine(canvas, plot, plotRow(plot, 0.0, -kBalanceLimit, kBalanceLimit), kAxis);
-  trace(canvas, plot, history, -kBalanceLimit, kBalanceLimit,
-        [](const WalkSample& x) { return static_cast<double>(x.leftAverage); }, kLeftAverage,
-        runs);
-  trace(canvas, plot, history, -kBalanceLimit, kBalanceLimit,
-        [](const WalkSample& x) { return static_cast<double>(x.rightAverage); }, kRightAverage,
-        runs);
-  trace(canvas, plot, history, -kBalanceLimit, kBalanceLimit,
-        [](const WalkSample& x) { return static_cast<double>(x.frontBackMean); }, kFrontBack,
-        runs);
-  trace(canvas, plot, history, -kBalanceLimit, kBalanceLimit,
-        [](const WalkSample& x) { return static_cast<double>(x.lateralMean); }, kLateral, runs);
+  trace(
+      canvas, plot, history, -kBalanceLimit, kBalanceLimit,
+      [](const WalkSample& x) { return static_cast<double>(x.leftAverage); }, kLeftAverage, runs);
+  trace(
+      canvas, plot, history, -kBalanceLimit, kBalanceLimit,
+      [](const WalkSample& x) { return static_cast<double>(x.rightAverage); }, kRightAverage, runs);
+  trace(
+      canvas, plot, history, -kBalanceLimit, kBalanceLimit,
+      [](const WalkSample& x) { return static_cast<double>(x.frontBackMean); }, kFrontBack, runs);
+  trace(
+      canvas, plot, history, -kBalanceLimit, kBalanceLimit,
+      [](const WalkSample& x) { return static_cast<double>(x.lateralMean); }, kLateral, runs);
 
   ValueLines values(canvas, layout.balanceValues);
   values.add("左の平均 " + number("%.3f", s.leftAverage), kLeftAverage);
@@ -352,9 +355,9 @@ void paintTimeAxis(Canvas& canvas, const GraphLayout& layout) {
 }  // namespace
 
 GraphLayout graphLayout(Size client) {
-  constexpr int kLeft = 50;      // the scales' labels
-  constexpr int kValues = 168;   // the current values
-  constexpr int kTitle = 16;     // a plot's title above it
+  constexpr int kLeft = 50;     // the scales' labels
+  constexpr int kValues = 168;  // the current values
+  constexpr int kTitle = 16;    // a plot's title above it
   constexpr int kSpacing = 8;
   const int plotRight = client.width - kValues;
   GraphLayout layout;

@@ -29,8 +29,7 @@ GraphWindow::GraphWindow(Platform& platform, WalkState& state, StreamTap& tap)
 
 void GraphWindow::createWindow() {
   const Size screen = platform_.windows.screenSize();
-  const Size outer{kGraphClientSize.width + kFrame.width,
-                   kGraphClientSize.height + kFrame.height};
+  const Size outer{kGraphClientSize.width + kFrame.width, kGraphClientSize.height + kFrame.height};
   // Beside the main window (440 x 475, centred), so that the panel stays in reach while tuning.
   const int x = std::max(0, std::min(screen.width / 2 + 228, screen.width - outer.width));
   const int y = std::max(0, (screen.height - 475) / 2);

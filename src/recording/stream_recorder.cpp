@@ -126,9 +126,8 @@ void StreamRecorder::write(std::filesystem::path folder, std::string fileName) {
       appendRecordedBlock(out, (block.arrivalNs - startNs) / 1000, block.bytes);
       taken += block.bytes.size();
     }
-    if (!out.empty() &&
-        (std::fwrite(out.data(), 1, out.size(), file.get()) != out.size() ||
-         std::fflush(file.get()) != 0)) {
+    if (!out.empty() && (std::fwrite(out.data(), 1, out.size(), file.get()) != out.size() ||
+                         std::fflush(file.get()) != 0)) {
       fail("cannot write " + path.generic_string() + ": " + reasonOf(errno));
       break;
     }

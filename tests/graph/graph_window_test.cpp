@@ -13,8 +13,8 @@
 #include "locomotion/walk_state.h"
 #include "platform/fake/fake_platform.h"
 #include "platform/window_messages.h"
-#include "settings/settings_file.h"
 #include "sensor/stream_tap.h"
+#include "settings/settings_file.h"
 
 namespace {
 
@@ -104,9 +104,9 @@ TEST_F(GraphWindowTest, TheThresholdLineFollowsWalkFThreshold) {
     state.walkFThreshold = threshold;
     const auto line = lineIn(paint(), layout.motionPlot, kThreshold);
     ASSERT_TRUE(line.has_value());
-    const int expected = layout.motionPlot.top + static_cast<int>(std::lround(
-                                                     (0.1 - threshold) / 0.1 *
-                                                     (layout.motionPlot.height() - 1)));
+    const int expected =
+        layout.motionPlot.top +
+        static_cast<int>(std::lround((0.1 - threshold) / 0.1 * (layout.motionPlot.height() - 1)));
     EXPECT_EQ(line->top, expected);
     EXPECT_LE(line->top, lastRow);
     lastRow = line->top;

@@ -4,9 +4,8 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
-#include <csignal>
-
 #include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -140,8 +139,10 @@ class StreamRecorderTest : public ::testing::Test {
   void TearDown() override { fs::remove_all(folder); }
 
   bool finished(const StreamRecorder& recorder) {
-    return waitUntil([&] { return recorder.state() != StreamRecorder::State::kFinishing &&
-                                  recorder.state() != StreamRecorder::State::kRecording; });
+    return waitUntil([&] {
+      return recorder.state() != StreamRecorder::State::kFinishing &&
+             recorder.state() != StreamRecorder::State::kRecording;
+    });
   }
 
   fs::path folder;
@@ -173,7 +174,8 @@ TEST_F(StreamRecorderTest, WritesTheBlocksWithTheirTimesIntoANewFolder) {
   ASSERT_TRUE(recorder.start(folder / "recordings", "2026-12-14_06-05-33.rec"));
   recorder.stop();
   ASSERT_TRUE(finished(recorder));
-  EXPECT_EQ(recorder.fileName(), (folder / "recordings" / "2026-12-14_06-05-33-2.rec").generic_string());
+  EXPECT_EQ(recorder.fileName(),
+            (folder / "recordings" / "2026-12-14_06-05-33-2.rec").generic_string());
   EXPECT_EQ(fileText(folder / "recordings" / "2026-12-14_06-05-33-2.rec"), kRecordingFirstLine);
 }
 

@@ -677,8 +677,8 @@ TEST_F(ProgramGraph, OpensFromGAndTheTrayMenuAndFollowsThePanelsPlus) {
   EXPECT_TRUE(waitUntil([&] {
     after = thresholdRow(graph);
     return after == kMotionTop + 49 || after == kMotionTop + 50;
-  }))
-      << "the line stays at row " << after;
+  })) << "the line stays at row "
+      << after;
 
   sendCloseRequest(probe, graph);
   ASSERT_TRUE(waitUntil([&] { return !isViewable(probe, graph); }));
@@ -770,9 +770,8 @@ TEST_F(ProgramGraph, ARecordedWalkPlaysBackAsTheSimulatorSentIt) {
   const std::string recording = fileText(files[0]);
   ASSERT_TRUE(recording.starts_with("veltrad-recording 1\n"));
 
-  const std::string played =
-      outputOf(std::string(VELTRAD_SIM_PATH) + " --play " + files[0].string() +
-               " --stdout --no-realtime");
+  const std::string played = outputOf(std::string(VELTRAD_SIM_PATH) + " --play " +
+                                      files[0].string() + " --stdout --no-realtime");
   const std::string sent = outputOf(walk + " --stdout --no-realtime");
   ASSERT_FALSE(sent.empty());
   // All 150 frames (the last second walking), but maybe the last, which the line may take

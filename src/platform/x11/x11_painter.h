@@ -5,8 +5,8 @@
 
 #include <optional>
 #include <span>
-#include <vector>
 #include <string_view>
+#include <vector>
 
 #include "platform/canvas.h"
 #include "platform/geometry.h"
