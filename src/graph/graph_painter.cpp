@@ -387,13 +387,22 @@ int plotRow(const Rect& plot, double value, double low, double high) {
 }
 
 double motionScaleTop(const WalkHistory& history, float walkFThreshold) {
+  // A single jolt (stepping on or off) would flatten everything else: the scale follows the
+  // level of most frames, and higher ones run off the top.
   double highest = walkFThreshold;
   if (!history.empty()) {
+    std::vector<float> levels;
+    levels.reserve(history.size());
     for (std::size_t i = firstShown(history); i < history.size(); ++i) {
-      const double level = history[i].motionLevel;
-      if (level > highest) {  // false for NaN
-        highest = level;
+      if (!std::isnan(history[i].motionLevel)) {
+        levels.push_back(history[i].motionLevel);
       }
+    }
+    if (!levels.empty()) {
+      const auto mostFrames =
+          levels.begin() + static_cast<std::ptrdiff_t>(levels.size() * 95 / 100);
+      std::nth_element(levels.begin(), mostFrames, levels.end());
+      highest = std::max(highest, static_cast<double>(*mostFrames));
     }
   }
   for (const double scale : kMotionScales) {

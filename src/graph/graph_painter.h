@@ -61,7 +61,8 @@ inline constexpr int kGraphFontHeight = 12;
 int plotRow(const Rect& plot, double value, double low, double high);
 
 // The top of the motion level's scale: a round number above both the walking threshold and the
-// highest level shown, so that the threshold line sits where the user can compare it.
+// level of 95 % of the frames shown, so that the threshold line sits where the user can compare
+// it with the walk.
 double motionScaleTop(const WalkHistory& history, float walkFThreshold);
 
 // Paints the whole client area but the record button: the three plots with their axes, labels

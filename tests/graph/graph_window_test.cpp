@@ -113,6 +113,17 @@ TEST_F(GraphWindowTest, TheThresholdLineFollowsWalkFThreshold) {
   }
 }
 
+// The scale follows most frames: one jolt runs off the top instead of flattening the walk, while
+// a walk that moves more gets a larger scale.
+TEST_F(GraphWindowTest, TheMotionScaleFollowsMostFramesNotAJolt) {
+  state.walkFThreshold = 0.04f;
+  stream(100, [](int i, WalkState& s) { s.motionLevel = i == 50 ? 3.0f : 0.08f; });
+  EXPECT_EQ(motionScaleTop(graph.history, state.walkFThreshold), 0.1);
+  stream(100, [](int, WalkState& s) { s.motionLevel = 0.3f; });
+  EXPECT_EQ(motionScaleTop(graph.history, state.walkFThreshold), 0.5);
+  EXPECT_EQ(motionScaleTop(WalkHistory(), 0.3f), 0.5) << "the threshold always shows";
+}
+
 TEST_F(GraphWindowTest, TheHeadingThresholdsAreLinesAtTheirAngles) {
   graph.showGraph();
   state.thresholdL = -150.0f;
