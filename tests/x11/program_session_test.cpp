@@ -614,6 +614,13 @@ TEST_F(ProgramWalking, ASilentNameServerHoldsNothingUp) {
 // it, the close box hides it, and the panel's threshold "+" moves its line at once.
 class ProgramGraph : public ProgramSession {
  protected:
+  void SetUp() override {
+    ProgramSession::SetUp();
+    // Windows the probe looks at may go while it looks (the menu closing): an error then is no
+    // reason to end the test process, which would leave the program running.
+    XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+  }
+
   // The client positions of the graph window's parts (graph_painter.cpp's layout): the record
   // button, and a column of the motion plot left of any trace.
   static constexpr Point kRecordButton{38, 14};
