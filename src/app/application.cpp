@@ -5,6 +5,7 @@
 
 #include "app/device.h"
 #include "app/outputs.h"
+#include "graph/graph_window.h"
 #include "locomotion/walk_state.h"
 #include "panel/ui_ex.h"
 #include "platform/platform.h"
@@ -43,12 +44,14 @@ class Application final : public SessionListener, private ModalPass {
         state_(state),
         device_(platform, link, state),
         panel_(platform, link, state),
-        outputs_(platform, state, outputOptions) {
+        outputs_(platform, state, outputOptions),
+        graph_(platform, state, link.tap) {
     panel_.connectRequested = [this] {
       device_.connect();
       panel_.showConnection();
     };
     panel_.letGoOfInput = [this] { outputs_.letGo(now()); };
+    panel_.graphRequested = [this] { graph_.showGraph(); };
   }
   ~Application() { platform_.windows.modalWork().set(nullptr); }
   Application(const Application&) = delete;
@@ -75,6 +78,7 @@ class Application final : public SessionListener, private ModalPass {
     settingsLoaded_ = true;
     device_.connect();
     panel_.buildPanel();
+    graph_.createWindow();
     outputs_.openTelemetry();
     // The first showing sends the size message that puts the panel's widgets in place.
     panel_.shown = true;
@@ -92,6 +96,8 @@ class Application final : public SessionListener, private ModalPass {
     for (;;) {
       letGoAfterTheWatchdog();
       panel_.refreshPanel(device_.inputLive());
+      // Paints here, after the pass that sent a frame's record, never before it.
+      graph_.refreshGraph();
       WindowMessage message;
       if (windows.peekMessage(message)) {
         if (!windows.getMessage(message)) {
@@ -105,6 +111,7 @@ class Application final : public SessionListener, private ModalPass {
         panel_.showConnection();
       }
       outputs_.step(pass, now());
+      graph_.observePass(pass.newFrame, pass.connectionChanged, now());
       windows.waitMessageFor(device_.msUntilNextPass(now()));
     }
   }
@@ -133,7 +140,9 @@ class Application final : public SessionListener, private ModalPass {
       panel_.showConnection();
     }
     outputs_.step(pass, now(), Outputs::Input::kHeld);
+    graph_.observePass(pass.newFrame, pass.connectionChanged, now());
     panel_.refreshPanel(device_.inputLive());
+    graph_.refreshGraph();
     return device_.msUntilNextPass(now());
   }
 
@@ -172,6 +181,7 @@ class Application final : public SessionListener, private ModalPass {
   Device device_;
   UIEx panel_;
   Outputs outputs_;
+  GraphWindow graph_;
   bool settingsLoaded_ = false;
   // An end was requested: the exit command is on its way through the message queue.
   bool endPending_ = false;

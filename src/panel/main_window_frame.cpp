@@ -29,10 +29,14 @@ void UIEx::onClose() {
 
 void UIEx::onMouseWheel(WParam) {}
 
-// Enter re-zeroes the sensors; any key pressed while Enter is held does too.
-void UIEx::onKeyDown(WParam, LParam) {
+// Enter re-zeroes the sensors; any key pressed while Enter is held does too. G opens the
+// graph.
+void UIEx::onKeyDown(WParam wParam, LParam lParam) {
   if (platform_.windows.isKeyDown(kVirtualKeyReturn)) {
     link_.captureZero();
+  }
+  if (wParam == kVirtualKeyG) {
+    onCommand(kCommandGraph, lParam);
   }
 }
 

@@ -163,6 +163,11 @@ void UIEx::onCommand(WParam wParam, LParam) {
     case kCommandShow:
       showMainWindow();
       break;
+    case kCommandGraph:
+      if (graphRequested) {
+        graphRequested();
+      }
+      break;
     case kCommandExit:
       // Taking down the tray icon and the window may take seconds on a busy desktop: nothing
       // walking held may stay down meanwhile.

@@ -22,7 +22,8 @@ struct SensorLink;
 // The main window and its control panel: every button and value display,
 // the live display of the walking state, the commands of the buttons and the
 // tray menu, and the window's own frame behaviour (hide to the tray on close,
-// or end where no tray shows the icon; Enter re-zeroes the sensors). Widget
+// or end where no tray shows the icon; Enter re-zeroes the sensors; G opens
+// the graph). Widget
 // positions are client coordinates of the main window, in pixels; the table
 // of every widget is panel_layout.h.
 class UIEx final : public UI_Window {
@@ -55,6 +56,8 @@ class UIEx final : public UI_Window {
   // the window down: whatever the outputs hold is let go first. The next pass takes walking up
   // again.
   std::function<void()> letGoOfInput;
+  // What the tray menu's graph item and the G key ask for: the graph window shown.
+  std::function<void()> graphRequested;
 
   void onTrayNotify(WParam wParam, LParam lParam) override;
   void onClose() override;

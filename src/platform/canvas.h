@@ -1,5 +1,6 @@
 #pragma once
 
+#include <span>
 #include <string_view>
 
 #include "platform/geometry.h"
@@ -20,6 +21,13 @@ class Canvas {
 
   // Fills `rect` with `color`.
   virtual void fillRect(const Rect& rect, Color color) = 0;
+  // Fills each of `rects` with `color`: many small rectangles (a graph's trace) in one call,
+  // which a backend may hand to its display as one request.
+  virtual void fillRects(std::span<const Rect> rects, Color color) {
+    for (const Rect& rect : rects) {
+      fillRect(rect, color);
+    }
+  }
   // A rectangle covering `rect` whose corners are rounded by an ellipse of `corner` (width and
   // height in pixels), filled with `fill` and outlined one pixel wide in `outline`.
   virtual void roundRect(const Rect& rect, Size corner, Color fill, Color outline) = 0;

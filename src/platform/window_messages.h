@@ -57,6 +57,7 @@ inline constexpr std::uint32_t kStyleMinimizeBox = 0x00020000;
 
 // Virtual-key codes the toolkit and the shell look at.
 inline constexpr std::uint32_t kVirtualKeyReturn = 0x0D;
+inline constexpr std::uint32_t kVirtualKeyG = 0x47;
 inline constexpr std::uint32_t kVirtualKeyEscape = 0x1B;
 
 // The standard arrow cursor, as a class cursor identifier.

@@ -2,7 +2,8 @@
 
 namespace {
 
-constexpr MenuItem kTrayMenu[] = {{kCommandShow, "表示"}, {kCommandExit, "終了"}};
+constexpr MenuItem kTrayMenu[] = {
+    {kCommandShow, "表示"}, {kCommandGraph, "グラフ"}, {kCommandExit, "終了"}};
 
 }  // namespace
 

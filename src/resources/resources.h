@@ -17,6 +17,7 @@ inline constexpr int kMainTrayIconId = 0;
 
 inline constexpr std::uint32_t kCommandShow = 40003;
 inline constexpr std::uint32_t kCommandExit = 40004;
+inline constexpr std::uint32_t kCommandGraph = 40005;
 
 struct MenuItem {
   std::uint32_t command;

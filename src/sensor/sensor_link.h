@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <thread>
 
+#include "sensor/stream_tap.h"
+
 class SerialPort;
 
 // The raw-sample record shared by the serial reader thread and the main
@@ -43,6 +45,9 @@ struct SensorLink {
   // The reader thread of the open port, once started: its identifier. It
   // runs until its line is gone; written on the main thread only.
   std::thread::id readerThreadId{};
+  // What the reader read, handed on to a recording while one runs. Outlives every reader, as
+  // the link does; reset leaves it alone.
+  StreamTap tap;
 
   SensorLink() { reset(); }
 

@@ -1,6 +1,7 @@
 #include "sensor/serial_reader.h"
 
 #include <array>
+#include <chrono>
 #include <thread>
 
 #include "platform/serial_port.h"
@@ -52,6 +53,11 @@ void SerialReader::run() {
     const std::size_t count = port_.read(block.data(), block.size());
     if (count == 0) {
       break;
+    }
+    if (link_.tap.armed()) {
+      const auto arrival = std::chrono::steady_clock::now().time_since_epoch();
+      link_.tap.offer({block.data(), count},
+                      std::chrono::duration_cast<std::chrono::nanoseconds>(arrival).count());
     }
     if (parser_.feed(block.data(), count)) {
       link_.frameReceived.store(1, std::memory_order_release);

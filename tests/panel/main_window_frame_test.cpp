@@ -114,4 +114,22 @@ TEST_F(PanelTest, ExitFromTheTrayMenuRemovesTheIconThenEndsTheProgram) {
   EXPECT_EQ(fake.windows.userData(panel->handle), nullptr);
 }
 
+// The tray menu's graph item and G in the main window both ask for the graph; no other key does.
+TEST_F(PanelTest, TheTrayMenusGraphItemAndTheGKeyAskForTheGraph) {
+  start();
+  int asked = 0;
+  panel->graphRequested = [&] { ++asked; };
+  EXPECT_EQ(menuItems(kTrayMenuResource)[1].text, "グラフ");
+  EXPECT_EQ(menuItems(kTrayMenuResource)[2].command, kCommandExit);
+  fake.menu.scriptChoice(kCommandGraph);
+  trayClick(kMessageRightButtonDown);
+  EXPECT_EQ(asked, 1);
+  pressKey(kVirtualKeyG);
+  releaseKey(kVirtualKeyG);
+  EXPECT_EQ(asked, 2);
+  pressKey('H');
+  releaseKey('H');
+  EXPECT_EQ(asked, 2);
+}
+
 }  // namespace

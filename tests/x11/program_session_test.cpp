@@ -19,6 +19,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <csignal>
@@ -650,6 +651,193 @@ TEST_F(ProgramWalking, ASilentNameServerHoldsNothingUp) {
   const double ended = std::chrono::duration<double>(Clock::now() - asked).count();
   std::cout << "silent name server: ended " << ended << " s after SIGTERM\n";
   EXPECT_LT(ended, 5.0);
+}
+
+// The program's graph window, as a user meets it: G in the main window and the tray menu open
+// it, the close box hides it, and the panel's threshold "+" moves its line at once.
+class ProgramGraph : public ProgramSession {
+ protected:
+  void SetUp() override {
+    ProgramSession::SetUp();
+    // Windows the probe looks at may go while it looks (the menu closing): an error then is no
+    // reason to end the test process, which would leave the program running.
+    XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+  }
+
+  // The client positions of the graph window's parts (graph_painter.cpp's layout): the record
+  // button, and a column of the motion plot left of any trace.
+  static constexpr Point kRecordButton{38, 14};
+  static constexpr int kMotionColumn = 52;
+  static constexpr int kMotionTop = 48;
+  static constexpr int kMotionBottom = 148;
+
+  void click(Window window, Point at) {
+    const Point origin = rootPosition(probe, window);
+    XTestFakeMotionEvent(probe, -1, origin.x + at.x, origin.y + at.y, 0);
+    XTestFakeButtonEvent(probe, 1, True, 0);
+    XTestFakeButtonEvent(probe, 1, False, 0);
+    XSync(probe, False);
+  }
+  void key(Window window, KeySym symbol) {
+    const Point origin = rootPosition(probe, window);
+    XTestFakeMotionEvent(probe, -1, origin.x + 200, origin.y + 200, 0);
+    const KeyCode code = XKeysymToKeycode(probe, symbol);
+    XTestFakeKeyEvent(probe, code, True, 0);
+    XTestFakeKeyEvent(probe, code, False, 0);
+    XSync(probe, False);
+  }
+  // The row (client coordinates) of the walking threshold's yellow line in the motion plot, as
+  // the screen shows it; -1 when there is none.
+  int thresholdRow(Window graph) {
+    XImage* image = XGetImage(probe, graph, kMotionColumn, kMotionTop, 1,
+                              kMotionBottom - kMotionTop, AllPlanes, ZPixmap);
+    int row = -1;
+    if (image != nullptr) {
+      for (int y = 0; y < kMotionBottom - kMotionTop && row < 0; ++y) {
+        if ((XGetPixel(image, 0, y) & 0xFFFFFF) == 0xFFFF00) {
+          row = kMotionTop + y;
+        }
+      }
+      XDestroyImage(image);
+    }
+    return row;
+  }
+};
+
+TEST_F(ProgramGraph, OpensFromGAndTheTrayMenuAndFollowsThePanelsPlus) {
+  const bool withTray = onPath("wmsystemtray");
+  std::unique_ptr<ChildProcess> tray;
+  if (withTray) {
+    tray = std::make_unique<ChildProcess>(
+        std::vector<std::string>{"wmsystemtray", "-display", server->name(), "--non-wmaker"});
+  }
+  auto program = start();
+  const Window main = viewable("Veltrad");
+  ASSERT_NE(main, 0u);
+  key(main, XK_g);
+  const Window graph = viewable("Veltrad グラフ");
+  ASSERT_NE(graph, 0u);
+  int before = -1;
+  ASSERT_TRUE(waitUntil([&] { return (before = thresholdRow(graph)) >= 0; }));
+  // The default threshold 0.04 on a scale to 0.1, then 0.05: 40 and 50 % up the plot.
+  EXPECT_EQ(before, kMotionTop + 59);
+  click(main, {207 + 10, 270 + 10});
+  int after = -1;
+  // 0.05 is a hair above 0.05 as a float: half a row either way.
+  EXPECT_TRUE(waitUntil([&] {
+    after = thresholdRow(graph);
+    return after == kMotionTop + 49 || after == kMotionTop + 50;
+  })) << "the line stays at row "
+      << after;
+
+  sendCloseRequest(probe, graph);
+  ASSERT_TRUE(waitUntil([&] { return !isViewable(probe, graph); }));
+  EXPECT_TRUE(isViewable(probe, main)) << "closing the graph hides only the graph";
+  if (withTray) {
+    const Window icon = dockedIcon(probe);
+    ASSERT_NE(icon, 0u);
+    const Point at = rootPosition(probe, icon);
+    XTestFakeMotionEvent(probe, -1, at.x + 4, at.y + 4, 0);
+    XTestFakeButtonEvent(probe, 3, True, 0);
+    XTestFakeButtonEvent(probe, 3, False, 0);
+    XSync(probe, False);
+    ASSERT_TRUE(waitUntil([&] { return menuIsOpen(probe); }));
+    // Up from the top or from nothing chosen reaches the last item, "終了"; once more, "グラフ".
+    for (const KeySym symbol : {XK_Up, XK_Up, XK_Return}) {
+      XTestFakeKeyEvent(probe, XKeysymToKeycode(probe, symbol), True, 0);
+      XTestFakeKeyEvent(probe, XKeysymToKeycode(probe, symbol), False, 0);
+    }
+    XSync(probe, False);
+    EXPECT_TRUE(waitUntil([&] { return isViewable(probe, graph); })) << "from the tray menu";
+  }
+  program->signal(SIGTERM);
+  EXPECT_EQ(program->exitCode(), 0);
+}
+
+// Frame counters of the whole frames in `bytes`, in order.
+std::vector<long> frameCounters(const std::string& bytes) {
+  std::vector<long> counters;
+  for (std::size_t end = bytes.find("\r\n"); end != std::string::npos;
+       end = bytes.find("\r\n", end + 2)) {
+    const std::size_t comma = bytes.rfind(',', end);
+    counters.push_back(std::strtol(bytes.c_str() + comma + 1, nullptr, 10));
+  }
+  return counters;
+}
+
+// What a command prints on its standard output; empty when it fails.
+std::string outputOf(const std::string& command) {
+  std::string output;
+  if (FILE* pipe = ::popen(command.c_str(), "r")) {
+    char buffer[65536];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) {
+      output.append(buffer, n);
+    }
+    if (::pclose(pipe) != 0) {
+      output.clear();
+    }
+  }
+  return output;
+}
+
+// A simulated walk recorded by the program, played back: the same bytes, the same records as
+// the simulator's own stream of that seed, every frame. A folder that cannot be made first
+// stops a recording with one line and nothing else.
+TEST_F(ProgramGraph, ARecordedWalkPlaysBackAsTheSimulatorSentIt) {
+  std::ofstream(folder / "veltrad.ini", std::ios::binary) << "[param]\ncomID=7\n";
+  std::ofstream(folder / "recordings") << "a file where the folder should be";
+  auto program = start();
+  const Window main = viewable("Veltrad");
+  ASSERT_NE(main, 0u);
+  key(main, XK_g);
+  const Window graph = viewable("Veltrad グラフ");
+  ASSERT_NE(graph, 0u);
+  ASSERT_TRUE(waitUntil([&] { return thresholdRow(graph) >= 0; }));
+  click(graph, kRecordButton);
+  ASSERT_TRUE(waitUntil(
+      [&] { return fileText(folder / "stderr.txt").find("recording:") != std::string::npos; }));
+  const std::string errors = fileText(folder / "stderr.txt");
+  const std::size_t line = errors.find("recording: stopped, cannot create recordings/");
+  EXPECT_NE(line, std::string::npos) << errors;
+  EXPECT_EQ(errors.find("recording:", line + 1), std::string::npos) << "one line: " << errors;
+
+  fs::remove(folder / "recordings");
+  click(graph, kRecordButton);
+  ASSERT_TRUE(waitUntil([&] { return fs::is_directory(folder / "recordings"); }));
+  const std::string walk = "timeout 30 " + std::string(VELTRAD_SIM_PATH) +
+                           " --port 7 --scenario walk --seed 5 --rate 50 --duration 3";
+  ASSERT_EQ(std::system(("cd " + folder.string() + " && " + walk + " 2>/dev/null").c_str()), 0);
+  // The line is gone with the simulator; the recording is closed when the program ends.
+  program->signal(SIGTERM);
+  EXPECT_EQ(program->exitCode(), 0);
+
+  std::vector<fs::path> files;
+  for (const auto& entry : fs::directory_iterator(folder / "recordings")) {
+    files.push_back(entry.path());
+  }
+  ASSERT_EQ(files.size(), 1u);
+  EXPECT_EQ(files[0].extension(), ".rec");
+  const std::string recording = fileText(files[0]);
+  ASSERT_TRUE(recording.starts_with("veltrad-recording 1\n"));
+
+  const std::string played = outputOf(std::string(VELTRAD_SIM_PATH) + " --play " +
+                                      files[0].string() + " --stdout --no-realtime");
+  const std::string sent = outputOf(walk + " --stdout --no-realtime");
+  ASSERT_FALSE(sent.empty());
+  // All 150 frames (the last second walking), but maybe the last, which the line may take
+  // with it as it closes.
+  EXPECT_TRUE(sent.starts_with(played));
+  const std::vector<long> counters = frameCounters(played);
+  ASSERT_GE(counters.size(), 149u);
+  for (std::size_t i = 0; i < counters.size(); ++i) {
+    ASSERT_EQ(counters[i], static_cast<long>(i)) << "no frame lost";
+  }
+  std::ofstream(folder / "sent.txt", std::ios::binary) << sent.substr(0, played.size());
+  std::ofstream(folder / "played.txt", std::ios::binary) << played;
+  const std::string replay = std::string(VELTRAD_REPLAY_PATH) + " --csv < ";
+  const std::string fromRecording = outputOf(replay + (folder / "played.txt").string());
+  EXPECT_FALSE(fromRecording.empty());
+  EXPECT_EQ(fromRecording, outputOf(replay + (folder / "sent.txt").string()));
 }
 
 }  // namespace

@@ -166,6 +166,8 @@ TEST_F(PopupMenuX11Test, PostsTheChosenCommandOrNothingWhenDismissed) {
     std::optional<std::uint32_t> command;
   } cases[] = {
       {"click on the second item", [](Display* d, Window menu) { click(d, rowCentre(d, menu, 1)); },
+       kCommandGraph},
+      {"click on the last item", [](Display* d, Window menu) { click(d, rowCentre(d, menu, 2)); },
        kCommandExit},
       {"down and Enter", [](Display* d, Window) { press(d, XK_Down), press(d, XK_Return); },
        kCommandShow},
@@ -215,7 +217,9 @@ TEST_F(PopupMenuX11Test, OpensAtThePointAndStaysOnTheScreen) {
     });
     menu.track(kTrayMenuResource, at, owner);
     ASSERT_TRUE(user.acted());
-    EXPECT_EQ(seenSize.height, 2 * PopupMenuX11::kRowsTop + 2 * PopupMenuX11::kItemHeight);
+    const int items = static_cast<int>(menuItems(kTrayMenuResource).size());
+    EXPECT_EQ(items, 3);
+    EXPECT_EQ(seenSize.height, 2 * PopupMenuX11::kRowsTop + items * PopupMenuX11::kItemHeight);
     if (at.x == 300) {
       EXPECT_EQ(seenAt, at);
     } else {

@@ -14,6 +14,7 @@
 #include "gait_model.h"
 #include "interactive_keys.h"
 #include "posix_io.h"
+#include "recording/recording_format.h"
 #include "scenario.h"
 #include "sim_options.h"
 
@@ -52,6 +53,65 @@ void showGait(Gait gait, bool keysTookOver) {
             << std::flush;
 }
 
+bool writeToStdout(std::string_view bytes, bool flush) {
+  if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size() ||
+      (flush && std::fflush(stdout) != 0)) {
+    // A reader that went away (a closed pipe) ends the run normally.
+    if (errno != EPIPE) {
+      std::perror("veltrad-sim: standard output");
+    }
+    return false;
+  }
+  return true;
+}
+
+// Plays the recording's blocks at the pace they arrived, each at its time after the reader
+// opened the port (or, without realtime, all at once).
+int play(const SimOptions& options) {
+  std::ifstream file(options.play, std::ios::binary);
+  if (!file) {
+    return usageError("--play " + options.play + ": cannot read the file");
+  }
+  std::ostringstream text;
+  text << file.rdbuf();
+  std::string error;
+  const auto blocks = parseRecording(text.str(), error);
+  if (!blocks) {
+    return usageError(options.play + ": " + error);
+  }
+  std::unique_ptr<PtyDevice> pty;
+  if (!options.toStdout) {
+    pty = PtyDevice::open("com" + std::to_string(options.port), error);
+    if (!pty) {
+      std::cerr << "veltrad-sim: " << error << "\n";
+      return 1;
+    }
+    std::cerr << "veltrad-sim: com" << options.port << " -> " << pty->slavePath() << ", playing "
+              << options.play << " when the port is opened\n";
+    if (!pty->waitForReader()) {
+      return 0;
+    }
+  }
+  const auto start = std::chrono::steady_clock::now();
+  for (const RecordedBlock& block : *blocks) {
+    if (stopRequested()) {
+      break;
+    }
+    if (options.realtime) {
+      std::this_thread::sleep_until(start + std::chrono::microseconds(block.microseconds));
+    }
+    if (pty) {
+      pty->write(block.bytes);
+    } else if (!writeToStdout(block.bytes, options.realtime)) {
+      return errno == EPIPE ? 0 : 1;
+    }
+  }
+  if (pty) {
+    return 0;
+  }
+  return writeToStdout({}, true) || errno == EPIPE ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -65,12 +125,15 @@ int main(int argc, char** argv) {
     std::cout << simUsage();
     return 0;
   }
+  installStopHandlers();
+  if (!options->play.empty()) {
+    return play(*options);
+  }
   const auto scenario = loadScenario(options->scenario, error);
   if (!scenario) {
     return usageError(error);
   }
 
-  installStopHandlers();
   std::unique_ptr<PtyDevice> pty;
   if (!options->toStdout) {
     pty = PtyDevice::open("com" + std::to_string(options->port), error);

@@ -42,6 +42,11 @@ std::optional<SimOptions> parseSimOptions(std::span<const char* const> args, std
          options.scenario = v;
          return !v.empty();
        }},
+      {"--play",
+       [&](std::string_view v) {
+         options.play = v;
+         return !v.empty();
+       }},
       {"--duration",
        [&](std::string_view v) {
          double seconds = 0.0;
@@ -123,11 +128,13 @@ std::string_view simUsage() {
          "                         or a script file of \"<seconds> <gait>\" lines played once\n"
          "                         (the last gait is kept). A single gait starts with 2 s of\n"
          "                         an empty platform so that the program zeroes the cells.\n"
+         "  --play FILE            play a recording made with the graph window's record\n"
+         "                         button at its recorded pace, instead of a scenario\n"
          "  --cadence STEPS        walking steps per second (default 1.8)\n"
          "  --seed N               seed of the noise, offsets and stride variation (default 1)\n"
          "  --stdout               write the frames to standard output instead\n"
          "  --duration SECONDS     stop after this much simulated time\n"
-         "  --no-realtime          with --stdout: generate as fast as possible\n"
+         "  --no-realtime          with --stdout: generate (or play) as fast as possible\n"
          "  --help                 this text\n"
          "\n"
          "Gaits: empty, stand, walk, walk-left, walk-right, back, side-left, side-right,\n"

@@ -12,6 +12,7 @@ struct SimOptions {
   double rate = 25.0;                   // frames per second
   std::int64_t counterModulus = 65536;  // the frame counter runs 0 .. modulus-1
   std::string scenario = "demo";        // gait name, "demo" or script file
+  std::string play;                     // a recording to play instead of a scenario
   bool toStdout = false;                // frames to standard output, no pseudo-terminal
   std::optional<double> duration;       // seconds of frames; none: until stopped
   bool realtime = true;                 // false: generate as fast as possible

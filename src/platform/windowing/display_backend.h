@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <span>
 #include <string_view>
 
 #include "platform/canvas.h"
@@ -31,6 +32,11 @@ class DisplaySurface {
 
   // The drawing operations of Canvas, in surface coordinates and clipped to `target.clip`.
   virtual void fillRect(const DrawTarget& target, const Rect& rect, Color color) = 0;
+  virtual void fillRects(const DrawTarget& target, std::span<const Rect> rects, Color color) {
+    for (const Rect& rect : rects) {
+      fillRect(target, rect, color);
+    }
+  }
   virtual void roundRect(const DrawTarget& target, const Rect& rect, Size corner, Color fill,
                          Color outline) = 0;
   virtual void drawText(const DrawTarget& target, Point origin, const TextFont& font,

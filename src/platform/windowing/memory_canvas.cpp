@@ -10,6 +10,17 @@ void CanvasMemory::fillRect(const Rect& rect, Color color) {
   surface_->fillRect(target_, rect.offset(target_.origin), color);
 }
 
+void CanvasMemory::fillRects(std::span<const Rect> rects, Color color) {
+  if (drawsNothing()) {
+    return;
+  }
+  onSurface_.clear();
+  for (const Rect& rect : rects) {
+    onSurface_.push_back(rect.offset(target_.origin));
+  }
+  surface_->fillRects(target_, onSurface_, color);
+}
+
 void CanvasMemory::roundRect(const Rect& rect, Size corner, Color fill, Color outline) {
   if (drawsNothing()) {
     return;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <vector>
+
 #include "platform/canvas.h"
 #include "platform/windowing/display_backend.h"
 
@@ -12,6 +14,7 @@ class CanvasMemory final : public Canvas {
   const DrawTarget& target() const { return target_; }
 
   void fillRect(const Rect& rect, Color color) override;
+  void fillRects(std::span<const Rect> rects, Color color) override;
   void roundRect(const Rect& rect, Size corner, Color fill, Color outline) override;
   void drawText(Point origin, const TextFont& font, std::string_view text, Color textColor,
                 Color background) override;
@@ -22,4 +25,6 @@ class CanvasMemory final : public Canvas {
 
   DisplaySurface* surface_;
   DrawTarget target_;
+  // fillRects' rectangles moved onto the surface; kept to spare an allocation per call.
+  std::vector<Rect> onSurface_;
 };

@@ -102,6 +102,24 @@ void PainterX11::fillRect(const Rect& clip, const Rect& rect, Color color) {
                  static_cast<unsigned>(rect.width()), static_cast<unsigned>(rect.height()));
 }
 
+void PainterX11::fillRects(const Rect& clip, std::span<const Rect> rects, Color color) {
+  if (rects.empty() || clip.empty()) {
+    return;
+  }
+  clipShapesTo(clip);
+  rectangles_.clear();
+  for (const Rect& rect : rects) {
+    if (!rect.empty()) {
+      rectangles_.push_back({static_cast<short>(rect.left), static_cast<short>(rect.top),
+                             static_cast<unsigned short>(rect.width()),
+                             static_cast<unsigned short>(rect.height())});
+    }
+  }
+  XSetForeground(display_.connection(), gc_, display_.pixelOf(color));
+  XFillRectangles(display_.connection(), drawable_, gc_, rectangles_.data(),
+                  static_cast<int>(rectangles_.size()));
+}
+
 // As GDI covers a rounded rectangle: the outline runs along the rectangle's outermost pixels and,
 // at each corner, along a quarter of the ellipse `corner` pixels across, rasterised as the
 // midpoint algorithm does; the fill covers the pixels inside the outline.

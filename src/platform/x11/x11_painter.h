@@ -4,7 +4,9 @@
 #include <X11/Xlib.h>
 
 #include <optional>
+#include <span>
 #include <string_view>
+#include <vector>
 
 #include "platform/canvas.h"
 #include "platform/geometry.h"
@@ -23,6 +25,8 @@ class PainterX11 {
   PainterX11& operator=(const PainterX11&) = delete;
 
   void fillRect(const Rect& clip, const Rect& rect, Color color);
+  // Every rectangle in one request.
+  void fillRects(const Rect& clip, std::span<const Rect> rects, Color color);
   // As Windows draws a rounded rectangle: filled, with a one-pixel outline, corners rounded by
   // an ellipse of `corner` pixels.
   void roundRect(const Rect& clip, const Rect& rect, Size corner, Color fill, Color outline);
@@ -43,4 +47,6 @@ class PainterX11 {
   XftDraw* draw_;
   std::optional<Rect> shapeClip_;
   std::optional<Rect> textClip_;
+  // fillRects' rectangles in Xlib's form; kept to spare an allocation per call.
+  std::vector<XRectangle> rectangles_;
 };

@@ -151,6 +151,10 @@ void SurfaceX11::fillRect(const DrawTarget& target, const Rect& rect, Color colo
   painter_->fillRect(target.clip, rect, color);
 }
 
+void SurfaceX11::fillRects(const DrawTarget& target, std::span<const Rect> rects, Color color) {
+  painter_->fillRects(target.clip, rects, color);
+}
+
 void SurfaceX11::roundRect(const DrawTarget& target, const Rect& rect, Size corner, Color fill,
                            Color outline) {
   painter_->roundRect(target.clip, rect, corner, fill, outline);

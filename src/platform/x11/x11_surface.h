@@ -26,6 +26,7 @@ class SurfaceX11 final : public DisplaySurface, public EventTargetX11 {
   void setVisible(bool visible) override;
   void setFrame(const Rect& frame, const Rect& client) override;
   void fillRect(const DrawTarget& target, const Rect& rect, Color color) override;
+  void fillRects(const DrawTarget& target, std::span<const Rect> rects, Color color) override;
   void roundRect(const DrawTarget& target, const Rect& rect, Size corner, Color fill,
                  Color outline) override;
   void drawText(const DrawTarget& target, Point origin, const TextFont& font, std::string_view text,

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "graph/walk_history.h"
+#include "recording/stream_recorder.h"
+#include "ui/ui_button.h"
+#include "ui/ui_window.h"
+
+struct Platform;
+struct WalkState;
+class StreamTap;
+
+// The graph window "Veltrad グラフ": the last ten seconds of the walking state drawn against
+// the thresholds the panel sets, and the record button that keeps the device's byte stream in
+// a file. Opened from the tray menu and by G in the main window; its close box hides it. It
+// paints only while shown, at most once a screen frame, and only when what it shows changed.
+class GraphWindow final : public UI_Window {
+ public:
+  static constexpr std::int32_t kCommandRecord = 1;
+
+  // No window exists yet. `tap` is where the serial reader hands its bytes.
+  GraphWindow(Platform& platform, WalkState& state, StreamTap& tap);
+  GraphWindow(const GraphWindow&) = delete;
+  GraphWindow& operator=(const GraphWindow&) = delete;
+
+  // Creates the hidden window and its record button.
+  void createWindow();
+  // Shows the window (again) in front.
+  void showGraph();
+
+  // After a pass of the main loop at `nowMs`: keeps the frame it decided on, and starts afresh
+  // on a new connection, as the walking state does.
+  void observePass(bool newFrame, bool connectionChanged, std::int64_t nowMs);
+  // Repaints when anything shown changed and a screen frame passed since the last paint.
+  // Does nothing while hidden.
+  void refreshGraph();
+
+  // Records into recordings/ of the working folder (the settings folder), or stops.
+  void toggleRecording();
+
+  void onPaint() override;
+  void onClose() override;
+  void onCommand(WParam wParam, LParam lParam) override;
+
+  UI_Button recordButton;
+  WalkHistory history;
+  StreamRecorder recorder;
+
+ private:
+  // The settings the graph draws: a command on the panel changes one of them.
+  using Settings = std::array<float, 14>;
+  Settings settings() const;
+  // The line beside the record button and its colour.
+  std::string statusText() const;
+
+  Platform& platform_;
+  WalkState& state_;
+  // What the last paint showed.
+  std::uint64_t paintedVersion_ = 0;
+  Settings paintedSettings_{};
+  std::string paintedStatus_;
+  std::int64_t paintedAtMs_ = 0;
+  bool painted_ = false;
+};
