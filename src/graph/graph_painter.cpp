@@ -343,7 +343,7 @@ void paintTimeAxis(Canvas& canvas, const GraphLayout& layout) {
   const Rect& axis = layout.timeAxis;
   const int seconds = static_cast<int>(WalkHistory::kSpanMs / 1000);
   for (int back = seconds; back >= 0; back -= seconds / 2) {
-    const std::string text = back == 0 ? "今" : "-" + std::to_string(back) + " 秒";
+    const std::string text = back == 0 ? "今" : std::to_string(-back) + " 秒";
     const int width = canvas.textWidth(kFont, text);
     const int column = plot.right - 1 - (plot.width() - 1) * back / seconds;
     const int x = std::clamp(column - width / 2, axis.left, axis.right - width);
