@@ -54,7 +54,8 @@ void showGait(Gait gait, bool keysTookOver) {
 }
 
 bool writeToStdout(std::string_view bytes, bool flush) {
-  if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size() ||
+  // An empty view may hold a null pointer, which fwrite must not be given.
+  if ((!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size()) ||
       (flush && std::fflush(stdout) != 0)) {
     // A reader that went away (a closed pipe) ends the run normally.
     if (errno != EPIPE) {
