@@ -34,6 +34,7 @@ void Outputs::openTelemetry() {
 void Outputs::prepareInput() {
   // Before the keys learn their scan codes: those are the chosen way's.
   routeKeys();
+  chooseModel();
   keys_.prepare(state_);
   startOsc();
   startGamepad();
@@ -44,19 +45,20 @@ void Outputs::step(const DevicePass& pass, std::int64_t nowMs, Input input) {
     letGo(nowMs);
   }
   const bool inputLive = pass.inputLive && input == Input::kFollowsWalking;
+  const Intent& intent = intent_.step(state_, pass.newFrame, inputLive, nowMs);
   if (pass.sampled) {
     telemetry_.send(state_);
-    keys_.step(state_, inputLive, nowMs);
+    keys_.step(state_, intent, intent_.model(), inputLive, nowMs);
   }
   if (osc_ || pad_) {
-    sendAnalog(movement_.step(state_, seconds(nowMs), pass.newFrame, inputLive), nowMs);
+    sendAnalog(movementAxes(state_, intent), nowMs);
   }
 }
 
 void Outputs::letGo(std::int64_t nowMs) {
   keys_.releaseAll();
-  movement_.stop();
-  sendAnalog(movement_.axes(), nowMs);
+  intent_.stop(nowMs);
+  sendAnalog(MovementAxes{}, nowMs);
 }
 
 void Outputs::close() {
@@ -88,6 +90,16 @@ void Outputs::routeKeys() {
     backend = InputBackend::kAuto;
   }
   platform_.virtualInput.routeKeys(*backend);
+}
+
+// The settings file's [movement] model; a name the file should not hold leaves the steady
+// model, with one line.
+void Outputs::chooseModel() {
+  MovementModel model = MovementModel::kSteady;
+  if (!parseMovementModel(state_.movementModel, model)) {
+    say("[movement] model=" + state_.movementModel + " is neither steady nor flag; using steady");
+  }
+  intent_.setModel(model);
 }
 
 // The OSC output runs when the settings file or the command line switches it on and its

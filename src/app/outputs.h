@@ -5,18 +5,19 @@
 
 #include "app/device.h"
 #include "app/output_options.h"
-#include "output/analog_movement.h"
 #include "output/gamepad_locomotion.h"
 #include "output/key_emulator.h"
+#include "output/movement_axes.h"
 #include "output/osc_locomotion.h"
 #include "output/telemetry_sender.h"
+#include "output/walk_intent.h"
 
 struct Platform;
 struct WalkState;
 
 // Everything the walking state drives in other programs, stepped together once a pass: the
-// telemetry record, the emulated keys, and the analog movement that the OSC output for VR apps
-// and the virtual gamepad for games both follow. Main thread only.
+// telemetry record, and the walk intent that the emulated keys, the OSC output for VR apps and
+// the virtual gamepad for games all follow. Main thread only.
 class Outputs {
  public:
   // `options` is what the command line asked of the outputs.
@@ -30,8 +31,8 @@ class Outputs {
   // attention.
   enum class Input { kFollowsWalking, kHeld };
 
-  // One pass at `nowMs` (the Sleeper's clock), after the device's poll: the record and the
-  // key step on a pass that sampled the device, the analog outputs on every pass.
+  // One pass at `nowMs` (the Sleeper's clock), after the device's poll: the walk intent, the
+  // record and the key step on a pass that sampled the device, the analog outputs on every pass.
   void step(const DevicePass& pass, std::int64_t nowMs, Input input = Input::kFollowsWalking);
 
   // Whatever the keys, OSC and the gamepad hold goes at once: a lost device, a menu or dialog
@@ -42,8 +43,12 @@ class Outputs {
   // sticks centred and the virtual devices destroyed.
   void close();
 
+  // The walk intent, for the graph.
+  const WalkIntent& walkIntent() const { return intent_; }
+
  private:
   void routeKeys();
+  void chooseModel();
   void startOsc();
   void startGamepad();
   void sendAnalog(const MovementAxes& axes, std::int64_t nowMs);
@@ -53,7 +58,7 @@ class Outputs {
   TelemetrySender telemetry_;
   KeyEmulator keys_;
   OutputOptions options_;
-  AnalogMovement movement_;
+  WalkIntent intent_;
   std::optional<OscLocomotion> osc_;      // while the OSC output is on
   std::optional<GamepadLocomotion> pad_;  // while the virtual gamepad is on
 };

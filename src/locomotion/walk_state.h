@@ -79,6 +79,11 @@ struct WalkState {
   std::int32_t gamepadEnabled = 0;  // 1: on
   std::string inputBackend;
 
+  // How the outputs decide walking (the optional "movement" section): "steady" from the feet,
+  // or "flag" from the walking flag frame by frame. Kept as written and checked when the
+  // outputs start.
+  std::string movementModel;
+
   // Derives the walking state from the link's current sample. Runs on every
   // processing pass; the per-frame work (walking decision, step counting,
   // window shifts) runs only when the device frame counter moved by exactly 1.

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "output/analog_movement.h"
+#include "output/movement_axes.h"
 #include "platform/gamepad.h"
 
 // Tilts a stick must clear before games take it: two-stick pads' deadzones lie around a quarter

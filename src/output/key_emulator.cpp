@@ -1,10 +1,11 @@
 #include "output/key_emulator.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 #include "locomotion/walk_state.h"
-#include "output/heading_zone.h"
 
 namespace {
 
@@ -13,24 +14,33 @@ namespace {
 constexpr std::uint32_t kPressFlags = kKeyEventScanCode;
 constexpr std::uint32_t kReleaseFlags = kKeyEventScanCode | kKeyEventKeyUp;
 
+std::size_t slot(MoveKey key) {
+  return static_cast<std::size_t>(key);
+}
+
 }  // namespace
 
 KeyEmulator::KeyEmulator(InputInjector& injector) : injector_(injector) {}
 
 void KeyEmulator::prepare(const WalkState& state) {
-  const std::int32_t codes[kDirectionCount] = {state.moveFrontKeyCode, state.moveBackKeyCode,
-                                               state.moveLeftKeyCode, state.moveRightKeyCode};
-  for (int d = 0; d < kDirectionCount; ++d) {
-    keys_[d].virtualKey = static_cast<std::uint16_t>(codes[d] & 0xFFFF);
-    keys_[d].scanCode = injector_.scanCodeOf(keys_[d].virtualKey);
-    keyDown_[d] = false;
+  const std::pair<MoveKey, std::int32_t> codes[kKeyCount] = {
+      {MoveKey::kFront, state.moveFrontKeyCode},
+      {MoveKey::kBack, state.moveBackKeyCode},
+      {MoveKey::kLeft, state.moveLeftKeyCode},
+      {MoveKey::kRight, state.moveRightKeyCode}};
+  for (const auto& [key, code] : codes) {
+    KeyInput& input = keys_[slot(key)];
+    input.virtualKey = static_cast<std::uint16_t>(code & 0xFFFF);
+    input.scanCode = injector_.scanCodeOf(input.virtualKey);
+    keyDown_[slot(key)] = false;
   }
   mouseButtonHeld_ = false;
   repeatingKey_.reset();
   lastMoveMode_ = state.moveMode;
 }
 
-void KeyEmulator::step(const WalkState& state, bool inputLive, std::int64_t nowMs) {
+void KeyEmulator::step(const WalkState& state, const Intent& intent, MovementModel model,
+                       bool inputLive, std::int64_t nowMs) {
   nowMs_ = nowMs;
   lastAsked_.reset();
   if (!inputLive) {
@@ -52,14 +62,15 @@ void KeyEmulator::step(const WalkState& state, bool inputLive, std::int64_t nowM
     releaseHeld();
     return;
   }
-  if (state.walking <= 0) {
+  if (!intent.moving) {
     releaseHeld();
     return;
   }
-  if (state.moveMode == kMoveModeTurn) {
-    stepTurnMode(state);
+  const ZoneRow& row = zoneRow(state.moveMode, intent.zone);
+  if (model == MovementModel::kFlag) {
+    stepFlag(state, row);
   } else {
-    stepSideStepMode(state);
+    stepSteady(state, intent, row);
   }
   followRepeat();
 }
@@ -69,52 +80,48 @@ void KeyEmulator::releaseAll() {
   injector_.flush();
 }
 
-// On a boundary (or with a NaN heading) the turn mode walks straight ahead.
-void KeyEmulator::stepTurnMode(const WalkState& state) {
-  const HeadingZone zone = headingZone(state);
-  if (zone == HeadingZone::kBackward) {
-    release(kFront);
-    release(kLeft);
-    release(kRight);
-    // The button goes down once; the turn moves while it is held.
-    pressMouseButton();
-    turn(state.headingAngle, state.rotationSpeed);
-    return;
+// The row's events, as they stand: presses repeat on every pass, and keys the row does not name
+// stay as they are. The drag's button goes down once; the turn moves on every pass.
+void KeyEmulator::stepFlag(const WalkState& state, const ZoneRow& row) {
+  if (!row.mouseTurn) {
+    // The heading has left the backward zone: the drag ends before anything else.
+    releaseMouseButton();
   }
-  // The heading has left the backward zone: the drag ends before anything else.
-  releaseMouseButton();
-  if (zone == HeadingZone::kLeft) {
-    press(kFront);
-    press(kLeft);
-  } else if (zone == HeadingZone::kRight) {
-    press(kFront);
-    press(kRight);
-  } else {
-    press(kFront);
-    release(kLeft);
-    release(kRight);
+  for (const KeyAction& action : row.flagActions) {
+    if (action.kind == KeyAction::Kind::kPress) {
+      press(action.key);
+    } else if (action.kind == KeyAction::Kind::kRelease) {
+      release(action.key);
+    }
+  }
+  if (row.mouseTurn) {
+    pressMouseButton();
+    turnOnePass(state.headingAngle, state.rotationSpeed);
   }
 }
 
-// On a boundary (or with a NaN heading) the side-step mode sends nothing.
-void KeyEmulator::stepSideStepMode(const WalkState& state) {
-  switch (headingZone(state)) {
-    case HeadingZone::kBackward:
-      press(kBack);
-      break;
-    case HeadingZone::kLeft:
-      release(kFront);
-      press(kLeft);
-      break;
-    case HeadingZone::kRight:
-      release(kFront);
-      press(kRight);
-      break;
-    case HeadingZone::kAhead:
-      press(kFront);
-      break;
-    case HeadingZone::kOnBoundary:
-      break;
+// Exactly the row's keys are down: the others go up first, so no two directions overlap.
+void KeyEmulator::stepSteady(const WalkState& state, const Intent& intent, const ZoneRow& row) {
+  if (!row.mouseTurn) {
+    releaseMouseButton();
+  }
+  for (const MoveKey key : kMoveKeys) {
+    if (!(row.heldKeys & keyBit(key))) {
+      release(key);
+    }
+  }
+  for (const MoveKey key : kMoveKeys) {
+    if (row.heldKeys & keyBit(key)) {
+      press(key);
+    }
+  }
+  if (row.mouseTurn) {
+    if (!mouseButtonHeld_) {
+      turnCarry_ = 0.0;
+      turnedToMs_ = nowMs_;
+    }
+    pressMouseButton();
+    turnAtRate(intent, state.rotationSpeed);
   }
 }
 
@@ -123,7 +130,7 @@ void KeyEmulator::stepSideStepMode(const WalkState& state) {
 // +-180 degrees and a speed within 0 to 1. A turn that is not a number in the
 // pixel range (a not-a-number speed from a hand-edited settings file) moves
 // nothing: the move event still goes out, with no motion.
-void KeyEmulator::turn(float heading, float rotationSpeed) {
+void KeyEmulator::turnOnePass(float heading, float rotationSpeed) {
   const double a = heading;
   const double amount =
       std::trunc(a > 0 ? a * 0.001 * a * rotationSpeed : a * -0.001 * a * rotationSpeed);
@@ -133,11 +140,34 @@ void KeyEmulator::turn(float heading, float rotationSpeed) {
       {.dx = inRange ? static_cast<std::int32_t>(amount) : 0, .dy = 0, .flags = kMouseEventMove});
 }
 
+// The turn toward the intent's side at heading * |heading| * rotationSpeed pixels per second,
+// the heading at most half a turn. Whole pixels go out as they add up, so a fast loop sends
+// many small moves and a slow one fewer larger ones, at the same rate. A pass late by more
+// than a few frames moves no more than one on time would.
+void KeyEmulator::turnAtRate(const Intent& intent, float rotationSpeed) {
+  constexpr std::int64_t kLongestPassMs = 50;
+  const double angle = std::min(std::fabs(static_cast<double>(intent.headingAngle)), 180.0);
+  double pixelsPerSecond = angle * angle * rotationSpeed;
+  if (!std::isfinite(pixelsPerSecond)) {
+    pixelsPerSecond = 0.0;
+  }
+  const std::int64_t elapsedMs = std::clamp<std::int64_t>(nowMs_ - turnedToMs_, 0, kLongestPassMs);
+  turnedToMs_ = nowMs_;
+  turnCarry_ += pixelsPerSecond * static_cast<double>(elapsedMs) / 1000.0;
+  const double whole = std::trunc(turnCarry_);
+  if (whole < 1.0) {
+    return;
+  }
+  turnCarry_ -= whole;
+  const auto dx = static_cast<std::int32_t>(std::min(whole, 1.0e6));
+  injector_.sendMouse({.dx = intent.turnRight ? dx : -dx, .dy = 0, .flags = kMouseEventMove});
+}
+
 // A key already down goes down again only as its repeat, when that is due.
-void KeyEmulator::press(Direction direction) {
-  lastAsked_ = direction;
-  if (keyDown_[direction]) {
-    if (repeatingKey_ != direction || !repeat_ || nowMs_ < nextRepeatMs_) {
+void KeyEmulator::press(MoveKey key) {
+  lastAsked_ = key;
+  if (keyDown_[slot(key)]) {
+    if (repeatingKey_ != key || !repeat_ || nowMs_ < nextRepeatMs_) {
       return;
     }
     // A late pass sends one repeat, never a burst: the next one keeps the
@@ -147,21 +177,21 @@ void KeyEmulator::press(Direction direction) {
       nextRepeatMs_ = nowMs_ + repeat_->intervalMs;
     }
   }
-  keys_[direction].flags = kPressFlags;
-  injector_.sendKey(keys_[direction]);
-  keyDown_[direction] = true;
+  keys_[slot(key)].flags = kPressFlags;
+  injector_.sendKey(keys_[slot(key)]);
+  keyDown_[slot(key)] = true;
 }
 
 // Only a key this program holds goes up: a release of any other would let go
 // of a key the user holds on the real keyboard.
-void KeyEmulator::release(Direction direction) {
-  if (!keyDown_[direction]) {
+void KeyEmulator::release(MoveKey key) {
+  if (!keyDown_[slot(key)]) {
     return;
   }
-  keys_[direction].flags = kReleaseFlags;
-  injector_.sendKey(keys_[direction]);
-  keyDown_[direction] = false;
-  if (repeatingKey_ == direction) {
+  keys_[slot(key)].flags = kReleaseFlags;
+  injector_.sendKey(keys_[slot(key)]);
+  keyDown_[slot(key)] = false;
+  if (repeatingKey_ == key) {
     repeatingKey_.reset();
   }
 }
@@ -182,8 +212,8 @@ void KeyEmulator::followRepeat() {
 
 // Held keys in the order front, left, back, right, then the mouse button.
 void KeyEmulator::releaseHeld() {
-  for (Direction direction : {kFront, kLeft, kBack, kRight}) {
-    release(direction);
+  for (const MoveKey key : kMoveKeys) {
+    release(key);
   }
   releaseMouseButton();
 }

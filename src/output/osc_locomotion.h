@@ -3,7 +3,7 @@
 #include <array>
 #include <string_view>
 
-#include "output/analog_movement.h"
+#include "output/movement_axes.h"
 #include "platform/osc_sender.h"
 
 // The OSC inputs of a VR app that move the user, one per movement axis (forward, sideways,

@@ -62,6 +62,7 @@ void forEachSetting(State& state, Visit visit) {
   visit("osc", "port", "9000", state.oscPort, Range::kAny);
   visit("gamepad", "enabled", "0", state.gamepadEnabled, Range::kAny);
   visit("input", "backend", "auto", state.inputBackend, Range::kAny);
+  visit("movement", "model", "steady", state.movementModel, Range::kAny);
 }
 
 bool isOptionalSection(std::string_view section) {

@@ -15,6 +15,7 @@
 #include "locomotion/walk_state.h"
 #include "output/key_emulator.h"
 #include "output/telemetry_record.h"
+#include "output/walk_intent.h"
 #include "platform/input_injector.h"
 #include "sensor/frame_parser.h"
 #include "sensor/sensor_link.h"
@@ -76,6 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   DiscardingInjector injector;
   KeyEmulator keys(injector);
   keys.prepare(state);
+  WalkIntent intent;
   std::int64_t passes = 0;
   FrameParser parser(link);
   SensorLink blockLink;
@@ -90,10 +92,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (std::size_t at = start; at < start + length; ++at) {
       frameEnded = parser.feed(bytes[at]) || frameEnded;
       if (bytes[at] == '\n') {
-        state.updateLocomotion(link);
+        const bool newFrame = state.updateLocomotion(link);
         buildTelemetryRecord(state, datagram);
         // A frame every 40 ms, as the device sends them.
-        keys.step(state, true, passes++ * 40);
+        {
+          const std::int64_t nowMs = passes++ * 40;
+          keys.step(state, intent.step(state, newFrame, true, nowMs), intent.model(), true, nowMs);
+        }
       }
     }
     if (blockParser.feed(bytes + start, length) != frameEnded ||

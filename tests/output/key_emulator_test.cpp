@@ -38,6 +38,13 @@ InjectedEvent turn(std::int32_t dx) {
   return InjectedEvent::mouse(dx, 0, kMouseEventMove);
 }
 
+// What the flag model asks of the keys: walking with the flag, toward the angle's zone.
+Intent flagIntent(const WalkState& state) {
+  WalkIntent intent;
+  intent.setModel(MovementModel::kFlag);
+  return intent.step(state, false, true, 0);
+}
+
 // The settings a fresh settings file gives, in desktop mode.
 WalkState desktopDefaults(std::int32_t moveMode) {
   WalkState state;
@@ -72,7 +79,7 @@ class KeyEmulatorTest : public ::testing::Test {
   }
   // A pass per device frame at 25 Hz.
   Events pass() {
-    emulator.step(state, inputLive, nowMs);
+    emulator.step(state, flagIntent(state), MovementModel::kFlag, inputLive, nowMs);
     nowMs += 40;
     return fake.takeEvents();
   }
@@ -96,7 +103,7 @@ Events firstWalkingPass(std::int32_t moveMode, float heading) {
   emulator.prepare(state);
   state.walking = 1;
   state.headingAngle = heading;
-  emulator.step(state, true, 0);
+  emulator.step(state, flagIntent(state), MovementModel::kFlag, true, 0);
   return fake.takeEvents();
 }
 
@@ -259,7 +266,7 @@ TEST(KeyEmulator, PassSequencesSendExactlyTheseEvents) {
       SCOPED_TRACE(testing::Message() << "pass at " << pass.atMs << " ms");
       state.walking = pass.walking;
       state.headingAngle = pass.heading;
-      emulator.step(state, true, pass.atMs);
+      emulator.step(state, flagIntent(state), MovementModel::kFlag, true, pass.atMs);
       EXPECT_EQ(fake.takeEvents(), pass.expected);
     }
   }
@@ -271,16 +278,16 @@ TEST_F(KeyEmulatorTest, RepeatFollowsTheSettingsAKeyStartsRepeatingWith) {
   fake.setKeyRepeat(kRepeat);
   state.walking = 1;
   state.headingAngle = 10.0f;
-  emulator.step(state, true, 0);
+  emulator.step(state, flagIntent(state), MovementModel::kFlag, true, 0);
   fake.setKeyRepeat(KeyRepeat{.delayMs = 1000, .intervalMs = 100});
-  emulator.step(state, true, 250);
+  emulator.step(state, flagIntent(state), MovementModel::kFlag, true, 250);
   EXPECT_EQ(fake.takeEvents(), (Events{press(kW), press(kW)}));
   state.headingAngle = -60.0f;
-  emulator.step(state, true, 260);
-  emulator.step(state, true, 1259);
+  emulator.step(state, flagIntent(state), MovementModel::kFlag, true, 260);
+  emulator.step(state, flagIntent(state), MovementModel::kFlag, true, 1259);
   EXPECT_EQ(fake.takeEvents(), (Events{release(kW), press(kA)}));
-  emulator.step(state, true, 1260);
-  emulator.step(state, true, 1360);
+  emulator.step(state, flagIntent(state), MovementModel::kFlag, true, 1260);
+  emulator.step(state, flagIntent(state), MovementModel::kFlag, true, 1360);
   EXPECT_EQ(fake.takeEvents(), (Events{press(kA), press(kA)}));
 }
 
@@ -305,7 +312,7 @@ TEST(KeyEmulator, TurnAmountIsTheDoubleProductTruncatedTowardZero) {
     state.walking = 1;
     state.headingAngle = c.heading;
     state.rotationSpeed = c.rotationSpeed;
-    emulator.step(state, true, 0);
+    emulator.step(state, flagIntent(state), MovementModel::kFlag, true, 0);
     const Events events = fake.takeEvents();
     ASSERT_FALSE(events.empty());
     EXPECT_EQ(events.back(), turn(c.dx));
@@ -326,7 +333,7 @@ TEST(KeyEmulator, TurnThatIsNoNumberInRangeMovesNothing) {
     state.walking = 1;
     state.headingAngle = 150.0f;
     state.rotationSpeed = speed;
-    emulator.step(state, true, 0);
+    emulator.step(state, flagIntent(state), MovementModel::kFlag, true, 0);
     const Events events = fake.takeEvents();
     ASSERT_GE(events.size(), 2u);
     EXPECT_EQ(events[events.size() - 2], InjectedEvent::mouse(0, 0, kMouseEventLeftDown));

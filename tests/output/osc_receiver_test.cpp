@@ -25,7 +25,9 @@
 #include "frame_text.h"
 #include "gait_model.h"
 #include "locomotion/walk_state.h"
+#include "output/movement_axes.h"
 #include "output/osc_locomotion.h"
+#include "output/walk_intent.h"
 #include "platform/liblo/liblo_osc_sender.h"
 #include "sensor/frame_parser.h"
 #include "sensor/sensor_link.h"
@@ -156,7 +158,8 @@ class SimulatedWalk {
       for (int pass = 0; pass < kPassesPerFrame; ++pass) {
         const bool newFrame = state_.updateLocomotion(link_);
         const double now = counter_ / kRate + pass * 0.001;
-        osc_.send(movement_.step(state_, now, newFrame, true), now);
+        const auto nowMs = static_cast<std::int64_t>(now * 1000.0);
+        osc_.send(movementAxes(state_, intent_.step(state_, newFrame, true, nowMs)), now);
       }
       onFrame(state_, counter_);
       // oscdump writes each line out before it reads the next datagram: a
@@ -175,7 +178,7 @@ class SimulatedWalk {
   SensorLink link_;
   WalkState state_;
   FrameParser parser_{link_};
-  AnalogMovement movement_;
+  WalkIntent intent_;
   OscLocomotion osc_;
   std::int64_t counter_ = 0;
 };
@@ -203,7 +206,7 @@ class OscReceiverTest : public ::testing::Test {
   OscSenderLiblo liblo;
 };
 
-TEST_F(OscReceiverTest, ForwardSpeedRisesWithTheCadenceAndStopsOneFrameAfterWalkingEnds) {
+TEST_F(OscReceiverTest, ForwardSpeedRisesWithTheCadenceAndStopsWhenTheWalkerStands) {
   NotingSender noting(liblo);
   std::vector<float> speeds;
   for (const double cadence : {1.2, 1.8, 2.4}) {
@@ -215,21 +218,19 @@ TEST_F(OscReceiverTest, ForwardSpeedRisesWithTheCadenceAndStopsOneFrameAfterWalk
     EXPECT_EQ(walk.sent().sideways, 0.0f);
     EXPECT_EQ(walk.sent().turn, 0.0f);
 
-    // Stop: the last walking frame, then the frame the zeros went out on.
-    std::int64_t lastWalking = 0;
+    // Stop: the walker finishes the step in progress and stands; the zeros go out within a
+    // second of the stand's start.
+    std::int64_t firstStanding = 0;
     std::int64_t stopped = 0;
-    walk.play(Gait::kStand, 4.0, [&](const WalkState& state, std::int64_t frame) {
+    walk.play(Gait::kStand, 4.0, [&](const WalkState&, std::int64_t frame) {
       noting.frame = static_cast<int>(frame + 1);
-      if (state.walking == 1) {
-        lastWalking = frame;
-      } else if (stopped == 0 && walk.sent() == MovementAxes{}) {
+      firstStanding = firstStanding == 0 ? frame : firstStanding;
+      if (stopped == 0 && walk.sent() == MovementAxes{}) {
         stopped = frame;
       }
     });
     ASSERT_GT(stopped, 0);
-    // Walking ends on the frame after the last walking one; one frame later
-    // every axis is 0.
-    EXPECT_EQ(stopped - lastWalking, 2);
+    EXPECT_LE(stopped - firstStanding, kRate * 1.0);
     walk.exit();
   }
   EXPECT_LT(speeds[0], speeds[1]);

@@ -96,8 +96,8 @@ TEST_F(ReplayTest, CsvHasAHeaderAndOneLinePerPass) {
 }
 
 TEST_F(ReplayTest, KeysListTheInputEventsOfEachPass) {
-  write("desktop.ini", "[emulation]\r\nappMode=1\r\nmoveMode=0\r\n");
-  // Weight onto the toes of both feet, then off again: walking straight ahead.
+  write("desktop.ini", "[emulation]\r\nappMode=1\r\nmoveMode=0\r\n[movement]\r\nmodel=flag\r\n");
+  // Weight onto the toes of both feet, then off again: the walking flag, straight ahead.
   const std::string stream = frame("0,0,0,0,0,0,0,0", 1) + frame("90,0,0,90,90,0,0,90", 2) +
                              frame("90,0,0,90,90,0,0,90", 3);
   const ReplayRun run = replay("--csv --keys --settings " + path("desktop.ini"), stream);
@@ -111,6 +111,79 @@ TEST_F(ReplayTest, KeysListTheInputEventsOfEachPass) {
     }
   }
   EXPECT_EQ(events, (std::vector<std::string>{"key 87 press", "key 87 release"}));
+}
+
+std::string fileText(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  std::stringstream content;
+  content << file.rdbuf();
+  return content.str();
+}
+
+std::string inputEventsOf(const std::string& output) {
+  std::istringstream lines(output);
+  std::string line;
+  std::string events;
+  while (std::getline(lines, line)) {
+    if (line.rfind("key ", 0) == 0 || line.rfind("mouse ", 0) == 0) {
+      events += line + "\n";
+    }
+  }
+  return events;
+}
+
+// Walks from the simulator at 25 and 100 frames a second (an empty platform, standing, walking
+// ahead, left, right, backward, side-steps), with the events the keys sent for them when the
+// flag decided walking on its own: the flag model still sends exactly those.
+TEST_F(ReplayTest, TheFlagModelSendsTheKeysOfTheWalkingFlagExactly) {
+  for (const char* walk : {"walk_25hz", "walk_100hz"}) {
+    for (const char* mode : {"turn_mode", "side_step_mode"}) {
+      SCOPED_TRACE(std::string(walk) + " " + mode);
+      write("flag.ini", std::string("[emulation]\r\nmoveMode=") +
+                            (std::string(mode) == "turn_mode" ? "1" : "0") +
+                            "\r\n[movement]\r\nmodel=flag\r\n");
+      const std::string data = std::string(VELTRAD_REPLAY_DATA) + "/" + walk;
+      const ReplayRun run =
+          replay("--keys --settings " + path("flag.ini"), fileText(data + ".stream"));
+      ASSERT_EQ(run.exitCode, 0);
+      EXPECT_EQ(inputEventsOf(run.out), fileText(data + "." + mode + ".keys"));
+    }
+  }
+}
+
+// The same walks decided by the steady model: W is held from the first step to the stop
+// without a gap, and every key is up at the end.
+TEST_F(ReplayTest, TheSteadyModelHoldsTheKeyForTheWholeWalk) {
+  const std::string stream = fileText(std::string(VELTRAD_REPLAY_DATA) + "/walk_25hz.stream");
+  write("side.ini", "[emulation]\r\nmoveMode=0\r\n");
+  const ReplayRun run = replay("--keys --zero --settings " + path("side.ini"), stream);
+  ASSERT_EQ(run.exitCode, 0);
+  const std::string events = inputEventsOf(run.out);
+  // Ten seconds of walking ahead, then to the left: one W press and its release, then A.
+  EXPECT_EQ(events.rfind("key 87 press\nkey 87 release\nkey 65 press\n", 0), 0u) << events;
+}
+
+TEST_F(ReplayTest, IntentListsEachFrameWithItsFootEvents) {
+  const std::string stream = fileText(std::string(VELTRAD_REPLAY_DATA) + "/walk_100hz.stream");
+  const ReplayRun run = replay("--intent --rate 100", stream);
+  ASSERT_EQ(run.exitCode, 0);
+  std::istringstream lines(run.out);
+  std::string line;
+  std::getline(lines, line);
+  EXPECT_EQ(line, "ms,moving,zone,forward,sideways,turn,feet");
+  int frames = 0;
+  int moving = 0;
+  int lifts = 0;
+  while (std::getline(lines, line)) {
+    ++frames;
+    moving += line.find(",1,") != std::string::npos;
+    lifts += line.find("-off") != std::string::npos;
+  }
+  EXPECT_GE(frames, 2499);  // every frame the engine decided on
+  EXPECT_GT(moving, 1000);
+  EXPECT_GT(lifts, 20);
+  EXPECT_EQ(run.out.rfind("0,0,", 0), std::string::npos);
+  EXPECT_NE(run.out.find("\n10,0,"), std::string::npos) << "a frame each 10 ms";
 }
 
 TEST_F(ReplayTest, SavesTheStepTotalAndSettingsAtTheEnd) {
@@ -131,7 +204,8 @@ TEST_F(ReplayTest, MissingSettingsFileMeansTheDefaults) {
 }
 
 TEST_F(ReplayTest, BadArgumentsPrintUsageAndExitWithTwo) {
-  for (const char* arguments : {"--bogus", "--settings", "extra", "--save-settings"}) {
+  for (const char* arguments : {"--bogus", "--settings", "extra", "--save-settings", "--rate 0",
+                                "--rate fast", "--csv --intent"}) {
     const ReplayRun run = replay(arguments, "");
     EXPECT_EQ(run.exitCode, 2) << arguments;
     EXPECT_EQ(run.err.rfind("usage: veltrad-replay", 0), 0u) << arguments;

@@ -3,6 +3,7 @@
 // engine. See `veltrad-replay --help`.
 
 #include <charconv>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -13,7 +14,9 @@
 #include "common/number_text.h"
 #include "locomotion/walk_state.h"
 #include "output/key_emulator.h"
+#include "output/movement_axes.h"
 #include "output/telemetry_record.h"
+#include "output/walk_intent.h"
 #include "platform/input_injector.h"
 #include "sensor/frame_parser.h"
 #include "sensor/sensor_link.h"
@@ -22,14 +25,27 @@
 namespace {
 
 constexpr const char* kUsage =
-    "usage: veltrad-replay [--settings FILE] [--csv] [--keys] [--save-settings FILE] < stream\n";
+    "usage: veltrad-replay [--settings FILE] [--csv | --intent] [--keys] [--zero] [--rate HZ] "
+    "[--save-settings FILE] < stream\n";
 
 struct Options {
   std::optional<std::string> settingsPath;
   std::optional<std::string> saveSettingsPath;
   bool csv = false;
+  bool intent = false;
   bool keys = false;
+  bool zero = false;   // zero the cells on the first frame, as the program does on connecting
+  double rate = 25.0;  // frames per second: the stream's clock
 };
+
+std::optional<double> parseRate(std::string_view text) {
+  double rate = 0.0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), rate);
+  if (ec != std::errc{} || end != text.data() + text.size() || !(rate >= 1.0 && rate <= 10000.0)) {
+    return std::nullopt;
+  }
+  return rate;
+}
 
 std::optional<Options> parseArguments(int argc, char** argv) {
   Options options;
@@ -38,8 +54,18 @@ std::optional<Options> parseArguments(int argc, char** argv) {
     const bool hasValue = i + 1 < argc;
     if (argument == "--csv") {
       options.csv = true;
+    } else if (argument == "--intent") {
+      options.intent = true;
     } else if (argument == "--keys") {
       options.keys = true;
+    } else if (argument == "--zero") {
+      options.zero = true;
+    } else if (argument == "--rate" && hasValue) {
+      const std::optional<double> rate = parseRate(argv[++i]);
+      if (!rate) {
+        return std::nullopt;
+      }
+      options.rate = *rate;
     } else if (argument == "--settings" && hasValue) {
       options.settingsPath = argv[++i];
     } else if (argument == "--save-settings" && hasValue) {
@@ -48,6 +74,11 @@ std::optional<Options> parseArguments(int argc, char** argv) {
       return std::nullopt;
     }
   }
+  if (options.csv && options.intent) {
+    return std::nullopt;
+  }
+  // The intent judges the feet as the program does, on cells zeroed as it connects.
+  options.zero = options.zero || options.intent;
   return options;
 }
 
@@ -167,6 +198,49 @@ void writeCsvLine(Output& out, std::int64_t pass, const WalkState& state, const 
   out.text("\n");
 }
 
+std::string_view zoneName(HeadingZone zone) {
+  switch (zone) {
+    case HeadingZone::kBackward:
+      return "backward";
+    case HeadingZone::kLeft:
+      return "left";
+    case HeadingZone::kRight:
+      return "right";
+    case HeadingZone::kAhead:
+      return "ahead";
+    case HeadingZone::kOnBoundary:
+      break;
+  }
+  return "boundary";
+}
+
+void writeIntentHeader(Output& out) {
+  out.text("ms,moving,zone,forward,sideways,turn,feet\n");
+}
+
+// One device frame: what the intent asks for, and the foot events of the frame
+// ("left-off", "right-down", two joined by "+").
+void writeIntentLine(Output& out, std::int64_t timeMs, const WalkState& state,
+                     const WalkIntent& walkIntent) {
+  const Intent& intent = walkIntent.intent();
+  const MovementAxes axes = movementAxes(state, intent);
+  out.integer(timeMs);
+  out.text(intent.moving ? ",1," : ",0,");
+  out.text(zoneName(intent.zone));
+  for (const float value : {axes.forward, axes.sideways, axes.turn}) {
+    out.text(",");
+    out.fixed(value);
+  }
+  out.text(",");
+  for (int i = 0; i < walkIntent.footEventCount(); ++i) {
+    const FootEvent& event = walkIntent.feet().events()[i];
+    out.text(i > 0 ? "+" : "");
+    out.text(event.foot == Foot::kLeft ? "left" : "right");
+    out.text(event.kind == FootEvent::Kind::kOff ? "-off" : "-down");
+  }
+  out.text("\n");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -188,34 +262,56 @@ int main(int argc, char** argv) {
     loadSettingsFromText(state, "");
   }
 
+  MovementModel model = MovementModel::kSteady;
+  if (!parseMovementModel(state.movementModel, model)) {
+    std::fprintf(stderr, "veltrad-replay: [movement] model=%s is neither steady nor flag\n",
+                 state.movementModel.c_str());
+    return 2;
+  }
+
   Output out;
   PrintingInjector injector(out, options->keys);
   KeyEmulator keyEmulator(injector);
   keyEmulator.prepare(state);
+  WalkIntent walkIntent;
+  walkIntent.setModel(model);
   FrameParser parser(link);
   if (options->csv) {
     writeCsvHeader(out);
+  } else if (options->intent) {
+    writeIntentHeader(out);
   }
 
   TelemetryDatagram datagram;
   std::int64_t pass = 0;
   unsigned char chunk[1 << 16];
   std::size_t count;
+  bool zeroed = !options->zero;
   while ((count = std::fread(chunk, 1, sizeof chunk, stdin)) > 0) {
     for (std::size_t i = 0; i < count; ++i) {
-      parser.feed(chunk[i]);
+      if (parser.feed(chunk[i]) && !zeroed) {
+        link.captureZero();
+        zeroed = true;
+      }
       if (chunk[i] != '\n') {
         continue;
       }
-      state.updateLocomotion(link);
+      const bool newFrame = state.updateLocomotion(link);
+      // Each line arrived one frame period after the one before.
+      const auto timeMs = static_cast<std::int64_t>(std::llround(pass * 1000.0 / options->rate));
       ++pass;
+      // Every recorded line is a frame as it arrived: the stream never stalls here.
+      const Intent& intent = walkIntent.step(state, newFrame, true, timeMs);
       if (options->csv) {
         writeCsvLine(out, pass, state, link);
+      } else if (options->intent) {
+        if (newFrame) {
+          writeIntentLine(out, timeMs, state, walkIntent);
+        }
       } else if (const auto length = buildTelemetryRecord(state, datagram)) {
         out.text({datagram.data(), *length});
       }
-      // Every recorded line is a frame as it arrived: the stream never stalls here.
-      keyEmulator.step(state, true, 0);
+      keyEmulator.step(state, intent, model, true, timeMs);
     }
   }
   out.flush();

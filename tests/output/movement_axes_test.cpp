@@ -1,4 +1,4 @@
-#include "output/analog_movement.h"
+#include "output/movement_axes.h"
 
 #include <gtest/gtest.h>
 
@@ -9,6 +9,8 @@
 
 #include "locomotion/walk_state.h"
 #include "output/heading_zone.h"
+#include "output/pace.h"
+#include "output/walk_intent.h"
 #include "output/step_cadence.h"
 #include "settings/settings_file.h"
 
@@ -23,6 +25,11 @@ WalkState defaults(std::int32_t moveMode) {
   loadSettingsFromText(state, "");
   state.moveMode = moveMode;
   return state;
+}
+
+// The axes of walking toward `zone` at `pace`.
+MovementAxes axesAt(const WalkState& state, HeadingZone zone, float pace, bool turnRight) {
+  return movementAxes(state, Intent{.moving = true, .zone = zone, .turnRight = turnRight, .pace = pace});
 }
 
 TEST(PaceCurve, RisesSmoothlyFromACreepToFullAtABriskPace) {
@@ -99,8 +106,8 @@ TEST(MovementAxesMapping, MovesAsTheKeysWouldInBothMovementModes) {
     SCOPED_TRACE(testing::Message() << "mode " << c.moveMode << " heading " << c.heading);
     WalkState state = defaults(c.moveMode);
     state.headingAngle = c.heading;
-    EXPECT_EQ(movementAxes(state, c.zone, 0.5f, c.heading > 0.0f), c.axes);
-    EXPECT_EQ(movementAxes(state, c.zone, 0.0f, c.heading > 0.0f), MovementAxes{});
+    EXPECT_EQ(axesAt(state, c.zone, 0.5f, c.heading > 0.0f), c.axes);
+    EXPECT_EQ(axesAt(state, c.zone, 0.0f, c.heading > 0.0f), MovementAxes{});
   }
 }
 
@@ -110,9 +117,9 @@ TEST(MovementAxesMapping, SpeedsScaleTheirOwnAxes) {
   state.walkSpeedLR = 0.5f;
   state.rotationSpeed = 1.0f;
   state.headingAngle = -60.0f;
-  EXPECT_EQ(movementAxes(state, HeadingZone::kLeft, 1.0f, false),
+  EXPECT_EQ(axesAt(state, HeadingZone::kLeft, 1.0f, false),
             (MovementAxes{1.0f, -0.5f, 0.0f}));
-  EXPECT_EQ(movementAxes(state, HeadingZone::kBackward, 1.0f, true),
+  EXPECT_EQ(axesAt(state, HeadingZone::kBackward, 1.0f, true),
             (MovementAxes{0.0f, 0.0f, 1.0f}));
 }
 
@@ -122,10 +129,10 @@ TEST(MovementAxesMapping, ASpeedThatIsNoNumberMovesNothingOnItsAxis) {
                        "[param]\nwalkSpeedFB=nan\nrotationSpeed=nan\n[emulation]\nmoveMode=1\n");
   ASSERT_TRUE(std::isnan(state.walkSpeedFB));
   ASSERT_TRUE(std::isnan(state.rotationSpeed));
-  EXPECT_EQ(movementAxes(state, HeadingZone::kLeft, 0.5f, false),
+  EXPECT_EQ(axesAt(state, HeadingZone::kLeft, 0.5f, false),
             (MovementAxes{0.0f, -0.04f, 0.0f}));
-  EXPECT_EQ(movementAxes(state, HeadingZone::kAhead, 0.5f, false), MovementAxes{});
-  EXPECT_EQ(movementAxes(state, HeadingZone::kBackward, 0.5f, true), MovementAxes{});
+  EXPECT_EQ(axesAt(state, HeadingZone::kAhead, 0.5f, false), MovementAxes{});
+  EXPECT_EQ(axesAt(state, HeadingZone::kBackward, 0.5f, true), MovementAxes{});
 }
 
 TEST(StepCadence, MeasuresTheRecentPaceAndSinksWhenStepsStop) {
@@ -148,145 +155,6 @@ TEST(StepCadence, MeasuresTheRecentPaceAndSinksWhenStepsStop) {
   EXPECT_DOUBLE_EQ(cadence.stepsPerSecond(8.0), 0.5);
   cadence.update(3, 8.4);  // both feet on one frame
   EXPECT_NEAR(cadence.stepsPerSecond(8.4), 2.0 / 0.4, 1e-9);
-}
-
-// Drives an AnalogMovement frame by frame at 25 Hz, with three passes per frame as the main
-// loop runs them: the first decides on the new frame, the other two see it again.
-class AnalogMovementTest : public ::testing::Test {
- protected:
-  // One device frame: the walking flag, and a step every `stepEvery` frames.
-  void frame(bool walking, int stepEvery = 0) {
-    ++frameCounter;
-    state.walking = walking ? 1 : 0;
-    if (stepEvery > 0 && frameCounter % stepEvery == 0) {
-      ++state.numStep;
-    }
-    for (int pass = 0; pass < 3; ++pass) {
-      movement.step(state, now, pass == 0, true);
-      now += kFrameSeconds / 3;
-    }
-  }
-  // Walks `frames` frames at 25 / stepEvery steps per second.
-  void walk(int frames, int stepEvery = 14) {
-    for (int i = 0; i < frames; ++i) {
-      frame(true, stepEvery);
-    }
-  }
-  const MovementAxes& axes() const { return movement.axes(); }
-
-  WalkState state = defaults(kMoveModeSideStep);
-  AnalogMovement movement;
-  int frameCounter = 0;
-  double now = 100.0;
-};
-
-TEST_F(AnalogMovementTest, SpeedRisesWithoutJumpsAndFollowsTheCadence) {
-  frame(false);
-  float previous = 0.0f;
-  for (int i = 0; i < 250; ++i) {  // 10 s at 25/14 = 1.79 steps per second
-    frame(true, 14);
-    // At most 2 per second: 0.08 a frame, times the forward speed.
-    EXPECT_LE(axes().forward - previous, 0.25f * 0.08f + 1e-6f);
-    EXPECT_EQ(axes().sideways, 0.0f);
-    EXPECT_EQ(axes().turn, 0.0f);
-    previous = axes().forward;
-  }
-  EXPECT_NEAR(axes().forward, 0.25f * paceMagnitude(25.0 / 14), 1e-6f);
-  walk(250, 10);  // 2.5 steps per second
-  EXPECT_NEAR(axes().forward, 0.25f, 1e-6f);
-}
-
-// The stop rules, each from steady walking: what a run of frames (walking flag per frame) or a
-// pass without live input leaves.
-TEST_F(AnalogMovementTest, StopsOnTheSecondFrameWithoutWalkingOrAtOnceWithoutInput) {
-  struct Case {
-    const char* what;
-    std::vector<bool> frames;  // the walking flag of each frame after the walk
-    bool inputLive;            // of one more pass after those frames
-    bool stillMoving;
-  };
-  const Case cases[] = {
-      {"one frame's flicker holds the speed", {false, true}, true, true},
-      {"a single frame down holds it too", {false}, true, true},
-      {"the second frame down stops", {false, false}, true, false},
-      {"lost input stops at once", {}, false, false},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    movement = AnalogMovement();
-    state.walking = 1;
-    walk(250);
-    const MovementAxes walking = axes();
-    for (const bool walkingFlag : c.frames) {
-      frame(walkingFlag, 14);
-    }
-    movement.step(state, now, false, c.inputLive);
-    EXPECT_EQ(axes() == walking, c.stillMoving);
-    EXPECT_EQ(axes() == MovementAxes{}, !c.stillMoving);
-  }
-}
-
-TEST_F(AnalogMovementTest, OnlyAPassThatDecidedOnANewFrameCountsTowardTheStop) {
-  walk(250);
-  const MovementAxes walking = axes();
-  // The walking flag is down, but the frame gate failed (the counter jumped, or the pass saw
-  // the same frame again): the flag was not decided on these passes.
-  state.walking = 0;
-  for (int pass = 0; pass < 10; ++pass) {
-    movement.step(state, now, false, true);
-  }
-  EXPECT_EQ(axes(), walking);
-  movement.step(state, now, true, true);
-  EXPECT_EQ(axes(), walking);
-  movement.step(state, now, true, true);
-  EXPECT_EQ(axes(), MovementAxes{});
-}
-
-TEST_F(AnalogMovementTest, AfterLostInputWalkingRampsUpInsteadOfLeaping) {
-  walk(250);
-  movement.step(state, now, true, false);
-  EXPECT_EQ(axes(), MovementAxes{});
-  now += 2.0;
-  frame(true, 14);
-  EXPECT_GT(axes().forward, 0.0f);
-  EXPECT_LE(axes().forward, 0.25f * 0.08f + 1e-6f);
-}
-
-TEST_F(AnalogMovementTest, ATurnKeepsItsSideWhileTheHeadingWaversAcrossStraightBack) {
-  state = defaults(kMoveModeTurn);
-  state.headingAngle = -170.0f;
-  walk(100);
-  EXPECT_LT(axes().turn, 0.0f);
-  for (const float heading : {175.0f, -178.0f, 179.0f}) {
-    state.headingAngle = heading;
-    walk(5);
-    EXPECT_LT(axes().turn, 0.0f) << heading;
-  }
-  // Out of the backward zone and in again on the right: a right turn.
-  state.headingAngle = 0.0f;
-  walk(5);
-  state.headingAngle = 170.0f;
-  walk(5);
-  EXPECT_GT(axes().turn, 0.0f);
-}
-
-TEST_F(AnalogMovementTest, ASideStepOnABoundaryKeepsItsDirection) {
-  state.headingAngle = -60.0f;
-  walk(100);
-  const MovementAxes left = axes();
-  EXPECT_LT(left.sideways, 0.0f);
-  state.headingAngle = -45.0f;
-  walk(3);
-  EXPECT_EQ(axes(), left);
-}
-
-TEST_F(AnalogMovementTest, SwitchingOffCentresEveryAxis) {
-  state = defaults(kMoveModeTurn);
-  state.headingAngle = 150.0f;
-  walk(250);
-  EXPECT_GT(axes().turn, 0.0f);
-  movement.stop();
-  EXPECT_EQ(axes(), MovementAxes{});
 }
 
 }  // namespace
