@@ -10,8 +10,8 @@
 #include "locomotion/walk_state.h"
 #include "output/heading_zone.h"
 #include "output/pace.h"
-#include "output/walk_intent.h"
 #include "output/step_cadence.h"
+#include "output/walk_intent.h"
 #include "settings/settings_file.h"
 
 namespace {
@@ -29,7 +29,8 @@ WalkState defaults(std::int32_t moveMode) {
 
 // The axes of walking toward `zone` at `pace`.
 MovementAxes axesAt(const WalkState& state, HeadingZone zone, float pace, bool turnRight) {
-  return movementAxes(state, Intent{.moving = true, .zone = zone, .turnRight = turnRight, .pace = pace});
+  return movementAxes(state,
+                      Intent{.moving = true, .zone = zone, .turnRight = turnRight, .pace = pace});
 }
 
 TEST(PaceCurve, RisesSmoothlyFromACreepToFullAtABriskPace) {
@@ -117,10 +118,8 @@ TEST(MovementAxesMapping, SpeedsScaleTheirOwnAxes) {
   state.walkSpeedLR = 0.5f;
   state.rotationSpeed = 1.0f;
   state.headingAngle = -60.0f;
-  EXPECT_EQ(axesAt(state, HeadingZone::kLeft, 1.0f, false),
-            (MovementAxes{1.0f, -0.5f, 0.0f}));
-  EXPECT_EQ(axesAt(state, HeadingZone::kBackward, 1.0f, true),
-            (MovementAxes{0.0f, 0.0f, 1.0f}));
+  EXPECT_EQ(axesAt(state, HeadingZone::kLeft, 1.0f, false), (MovementAxes{1.0f, -0.5f, 0.0f}));
+  EXPECT_EQ(axesAt(state, HeadingZone::kBackward, 1.0f, true), (MovementAxes{0.0f, 0.0f, 1.0f}));
 }
 
 TEST(MovementAxesMapping, ASpeedThatIsNoNumberMovesNothingOnItsAxis) {
@@ -129,8 +128,7 @@ TEST(MovementAxesMapping, ASpeedThatIsNoNumberMovesNothingOnItsAxis) {
                        "[param]\nwalkSpeedFB=nan\nrotationSpeed=nan\n[emulation]\nmoveMode=1\n");
   ASSERT_TRUE(std::isnan(state.walkSpeedFB));
   ASSERT_TRUE(std::isnan(state.rotationSpeed));
-  EXPECT_EQ(axesAt(state, HeadingZone::kLeft, 0.5f, false),
-            (MovementAxes{0.0f, -0.04f, 0.0f}));
+  EXPECT_EQ(axesAt(state, HeadingZone::kLeft, 0.5f, false), (MovementAxes{0.0f, -0.04f, 0.0f}));
   EXPECT_EQ(axesAt(state, HeadingZone::kAhead, 0.5f, false), MovementAxes{});
   EXPECT_EQ(axesAt(state, HeadingZone::kBackward, 0.5f, true), MovementAxes{});
 }
