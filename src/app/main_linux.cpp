@@ -26,6 +26,7 @@ constexpr std::string_view kLinuxNotes =
 // The Linux program: the control panel on the X display of the DISPLAY variable.
 int main(int argc, char** argv) {
   openMissingStandardDescriptors();
+  ignoreBrokenPipeSignal();
   CommandLine options;
   if (const auto exitCode =
           answerCommandLine(argc, argv, kLinuxNotes, std::cout, std::cerr, options)) {

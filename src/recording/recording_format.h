@@ -27,6 +27,15 @@ struct RecordedBlock {
 void appendRecordedBlock(std::string& out, std::int64_t microseconds,
                          std::span<const unsigned char> bytes);
 
-// The blocks of a whole recording, in file order; nothing, with the reason in `error`, when
-// `text` is not a recording of this version or is cut off.
-std::optional<std::vector<RecordedBlock>> parseRecording(std::string_view text, std::string& error);
+struct ParsedRecording {
+  std::vector<RecordedBlock> blocks;  // in file order
+  // Where the readable part ends when it ends before the file does (the recorder stopped by a
+  // full disk or a crash, or the file damaged): which block and from which byte of the file;
+  // empty for a whole recording.
+  std::string cut;
+};
+
+// The whole blocks of a recording, up to the first cut or damaged one. A file whose line ends
+// were converted to CR LF (by an editor or a file transfer) reads as it was written. Nothing,
+// with the reason in `error`, when `text` is not a recording of this version.
+std::optional<ParsedRecording> parseRecording(std::string_view text, std::string& error);

@@ -13,6 +13,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -53,13 +54,19 @@ class TemporaryHome {
   fs::path path_;
 };
 
+// A variable of the environment set to a value, or unset (no value).
+struct Variable {
+  std::string name;
+  std::optional<std::string> value;
+};
+
 // A program started with `home` as HOME, on `display` (none when empty), with the settings
-// folder left to its default; in a process group of its own, ended with it when still running.
-// Standard output and error go to home/output.txt.
+// folder left to its default unless `environment` says otherwise; in a process group of its own,
+// ended with it when still running. Standard output and error go to home/output.txt.
 class Started {
  public:
   Started(const std::vector<std::string>& arguments, const fs::path& home,
-          const std::string& display = "")
+          const std::string& display = "", const std::vector<Variable>& environment = {})
       : output_(home / "output.txt") {
     pid_ = fork();
     if (pid_ == 0) {
@@ -84,6 +91,13 @@ class Started {
         unsetenv("DISPLAY");
       } else {
         setenv("DISPLAY", display.c_str(), 1);
+      }
+      for (const Variable& variable : environment) {
+        if (variable.value) {
+          setenv(variable.name.c_str(), variable.value->c_str(), 1);
+        } else {
+          unsetenv(variable.name.c_str());
+        }
       }
       std::vector<char*> argv;
       for (const std::string& argument : arguments) {
@@ -129,8 +143,9 @@ struct Finished {
   std::string output;
 };
 
-Finished runToEnd(const std::vector<std::string>& arguments, const fs::path& home) {
-  Started program(arguments, home);
+Finished runToEnd(const std::vector<std::string>& arguments, const fs::path& home,
+                  const std::vector<Variable>& environment = {}) {
+  Started program(arguments, home, "", environment);
   const auto exitCode = program.wait();
   return {exitCode, program.output()};
 }
@@ -200,6 +215,55 @@ TEST(VeltradCommand, LeavesTheOldSettingsWhereTheyAreWhenTheFolderHasItsOwn) {
   EXPECT_NE(run.output.find("left where it is"), std::string::npos) << run.output;
   EXPECT_EQ(fileText(old / "veltrad.ini"), "[param]\r\ncomID=4\r\n");
   EXPECT_EQ(fileText(home.settings() / "veltrad.ini"), "[param]\r\ncomID=5\r\n");
+}
+
+// HOME is needed only to find the default folder: a session without it (a service, a stripped
+// environment) starts in the folder the other variables name; where no folder can be had, one line
+// says why. Without a display the program itself ends at once, with 1, after the folder is made.
+TEST(VeltradCommand, FindsItsFolderWithoutHomeOrSaysWhatIsMissing) {
+  struct Case {
+    std::string name;
+    std::vector<Variable> environment;
+    std::string folder;  // inside the temporary home; empty when none may be made
+    std::string said;
+    bool configIsAFile = false;
+  };
+  const Case cases[] = {
+      {"XDG_CONFIG_HOME without HOME",
+       {{"HOME", std::nullopt}, {"XDG_CONFIG_HOME", "@/config"}},
+       "config/veltrad",
+       "x11: cannot open display"},
+      {"VELTRAD_HOME without HOME", {{"HOME", std::nullopt}, {"VELTRAD_HOME", "@/v"}}, "v", ""},
+      {"nothing", {{"HOME", std::nullopt}}, "", "veltrad: no settings folder: HOME is not set"},
+      {"a relative XDG_CONFIG_HOME only",
+       {{"HOME", std::nullopt}, {"XDG_CONFIG_HOME", "config"}},
+       "",
+       "veltrad: no settings folder: HOME is not set"},
+      {"~/.config a file", {}, "", "veltrad: cannot make the settings folder (", true},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.name);
+    TemporaryHome home;
+    if (test.configIsAFile) {
+      std::ofstream(home.path() / ".config") << "not a folder";
+    }
+    std::vector<Variable> environment = test.environment;
+    for (Variable& variable : environment) {
+      if (variable.value && variable.value->starts_with("@")) {
+        variable.value = home.path().string() + variable.value->substr(1);
+      }
+    }
+    const Finished run = runToEnd({veltradCommand()}, home.path(), environment);
+    EXPECT_EQ(run.exitCode, 1) << run.output;
+    EXPECT_NE(run.output.find(test.said), std::string::npos) << run.output;
+    if (test.folder.empty()) {
+      EXPECT_EQ(std::count(run.output.begin(), run.output.end(), '\n'), 1) << run.output;
+      EXPECT_TRUE(run.output.starts_with("veltrad: ")) << run.output;
+    } else {
+      EXPECT_TRUE(fs::is_directory(home.path() / test.folder)) << run.output;
+      EXPECT_EQ(run.output.find("parameter not set"), std::string::npos) << run.output;
+    }
+  }
 }
 
 // Every key, button and pointer event the X server handles, from any client (the RECORD

@@ -33,23 +33,97 @@ TEST(RecordingFormat, BlocksComeBackAsWritten) {
   appendRecordedBlock(file, 80000, bytesOf(""));
   EXPECT_TRUE(file.starts_with("veltrad-recording 1\n0 20\n!1,2,3,4,5,6,7,8,0\r\n\n40012 3\n"));
   std::string error;
-  const auto blocks = parseRecording(file, error);
-  ASSERT_TRUE(blocks.has_value()) << error;
-  ASSERT_EQ(blocks->size(), 3u);
-  EXPECT_EQ((*blocks)[1].microseconds, 40012);
-  EXPECT_EQ((*blocks)[1].bytes, std::string("\n\0!", 3));
-  EXPECT_EQ((*blocks)[2].bytes, "");
+  const auto recording = parseRecording(file, error);
+  ASSERT_TRUE(recording.has_value()) << error;
+  EXPECT_EQ(recording->cut, "");
+  const auto& blocks = recording->blocks;
+  ASSERT_EQ(blocks.size(), 3u);
+  EXPECT_EQ(blocks[1].microseconds, 40012);
+  EXPECT_EQ(blocks[1].bytes, std::string("\n\0!", 3));
+  EXPECT_EQ(blocks[2].bytes, "");
 }
 
-TEST(RecordingFormat, RefusesOtherVersionsAndDamagedFiles) {
-  for (const std::string text :
-       {"veltrad-recording 2\n", "", "veltrad-recording 1\n0 5\nabc\n", "veltrad-recording 1\n0 3",
-        "veltrad-recording 1\n-4 1\na\n", "veltrad-recording 1\n0 1\nab"}) {
+TEST(RecordingFormat, RefusesOtherVersions) {
+  for (const std::string text : {"veltrad-recording 2\n", "", "veltrad-recording 1", "0 1\na\n"}) {
     SCOPED_TRACE(text);
     std::string error;
     EXPECT_FALSE(parseRecording(text, error).has_value());
-    EXPECT_FALSE(error.empty());
+    EXPECT_NE(error.find("not a recording of version 1"), std::string::npos) << error;
   }
+}
+
+// A recorder stopped by a full disk or a crash leaves its last block cut: the blocks before it
+// are kept, and the cut is named by block and byte.
+TEST(RecordingFormat, KeepsTheWholeBlocksBeforeACutOrDamagedOne) {
+  struct Case {
+    std::string text;
+    std::size_t wholeBlocks;
+    std::string cut;
+  };
+  const std::string two = "veltrad-recording 1\n0 1\na\n7 2\nbc\n";  // 33 bytes
+  const Case cases[] = {
+      {two + "9 5\nabc", 2, "block 3 (from byte 33 of 40) is damaged or cut off"},
+      {two + "9 5\nabcde", 2, "block 3 (from byte 33 of 42)"},
+      {two + "9 1\nab\n", 2, "block 3 (from byte 33 of 40)"},
+      {two + "9", 2, "block 3 (from byte 33 of 34)"},
+      {two + "-4 1\na\n", 2, "block 3 (from byte 33"},
+      {two + "x\n" + two, 2, "block 3 (from byte 33"},
+      // The largest count a file can state must not wrap around when a line end is added.
+      {"veltrad-recording 1\n0 18446744073709551615\nab\n", 0, "block 1 (from byte 20 of 46)"},
+      {"veltrad-recording 1\n0 18446744073709551616\nab\n", 0, "block 1 (from byte 20 of 46)"},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.text);
+    std::string error;
+    const auto recording = parseRecording(test.text, error);
+    ASSERT_TRUE(recording.has_value()) << error;
+    EXPECT_EQ(recording->blocks.size(), test.wholeBlocks);
+    EXPECT_TRUE(recording->cut.starts_with(test.cut)) << recording->cut;
+  }
+}
+
+// An editor or a file transfer that turned the line ends into CR LF added a CR before every
+// line feed, the device's own bytes included: either only before a lone line feed, or before
+// every one. Both read back as recorded, whatever the blocks hold around their line feeds.
+TEST(RecordingFormat, ReadsAFileWhoseLineEndsWereConvertedToCrLf) {
+  const std::vector<RecordedBlock> recorded = {
+      {0, "!1,2,3,4,5,6,7,8,0\r\n!1,2,3,4,5,6,7,8,1\r"},
+      {40000, "\n!1,2,3,4,5,6,7,8,2\r\n"},  // the CR LF split between two reads
+      {80000, ""},
+      {120000, "\n\n7 3\n"},  // noise that looks like lines of the file
+      {160000, "!1,2,3,4,5,6,7,8,3\r\n"},
+  };
+  std::string file(kRecordingFirstLine);
+  for (const RecordedBlock& block : recorded) {
+    appendRecordedBlock(file, block.microseconds, bytesOf(block.bytes));
+  }
+  const auto converted = [&file](bool alsoAfterCr) {
+    std::string text;
+    for (std::size_t index = 0; index < file.size(); ++index) {
+      if (file[index] == '\n' && (alsoAfterCr || index == 0 || file[index - 1] != '\r')) {
+        text += '\r';
+      }
+      text += file[index];
+    }
+    return text;
+  };
+  for (const bool alsoAfterCr : {false, true}) {
+    SCOPED_TRACE(alsoAfterCr ? "a CR before every line feed" : "a CR before lone line feeds");
+    std::string error;
+    const auto recording = parseRecording(converted(alsoAfterCr), error);
+    ASSERT_TRUE(recording.has_value()) << error;
+    EXPECT_EQ(recording->cut, "");
+    ASSERT_EQ(recording->blocks.size(), recorded.size());
+    for (std::size_t index = 0; index < recorded.size(); ++index) {
+      EXPECT_EQ(recording->blocks[index].microseconds, recorded[index].microseconds);
+      EXPECT_EQ(recording->blocks[index].bytes, recorded[index].bytes) << "block " << index + 1;
+    }
+  }
+  std::string error;
+  const auto cut = parseRecording(converted(false).substr(0, 90), error);
+  ASSERT_TRUE(cut.has_value()) << error;
+  EXPECT_EQ(cut->blocks.size(), 1u);
+  EXPECT_TRUE(cut->cut.starts_with("block 2")) << cut->cut;
 }
 
 TEST(StreamTap, HandsOnBlocksInOrderOnlyWhileArmed) {
@@ -164,11 +238,12 @@ TEST_F(StreamRecorderTest, WritesTheBlocksWithTheirTimesIntoANewFolder) {
   const fs::path file = folder / "recordings" / "2026-12-14_06-05-33.rec";
   EXPECT_EQ(recorder.fileName(), file.generic_string());
   std::string error;
-  const auto blocks = parseRecording(fileText(file), error);
-  ASSERT_TRUE(blocks.has_value()) << error;
-  ASSERT_EQ(blocks->size(), 2u);
-  EXPECT_EQ((*blocks)[1].bytes, "!1,2,3,4,5,6,7,8,1\r\n");
-  EXPECT_EQ((*blocks)[1].microseconds - (*blocks)[0].microseconds, 40'000);
+  const auto recording = parseRecording(fileText(file), error);
+  ASSERT_TRUE(recording.has_value()) << error;
+  const auto& blocks = recording->blocks;
+  ASSERT_EQ(blocks.size(), 2u);
+  EXPECT_EQ(blocks[1].bytes, "!1,2,3,4,5,6,7,8,1\r\n");
+  EXPECT_EQ(blocks[1].microseconds - blocks[0].microseconds, 40'000);
 
   // A second recording in the same second gets a name of its own.
   ASSERT_TRUE(recorder.start(folder / "recordings", "2026-12-14_06-05-33.rec"));

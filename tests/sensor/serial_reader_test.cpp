@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -302,8 +303,20 @@ TEST_F(OpenPort, PortHeldByAnotherOpenerIsRefusedBothWays) {
   EXPECT_FALSE(latecomer.open(3));
 }
 
+// Whether the terminal refuses further opens (TIOCEXCL); root is never refused, so the mode is
+// asked for instead of tried.
+bool isExclusive(const PseudoTerminal& terminal) {
+  const int fd = ::open(terminal.programEnd().c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK);
+  EXPECT_GE(fd, 0);
+  int exclusive = -1;
+  EXPECT_EQ(::ioctl(fd, TIOCGEXCL, &exclusive), 0);
+  ::close(fd);
+  return exclusive != 0;
+}
+
 // A program that opened the terminal first, without locking it, would share the bytes with us:
-// the port is refused and the program named.
+// the port is refused, the program named, and the terminal left open to others as it was found
+// (until the device end closes, nobody but root could open it otherwise, not even we).
 TEST_F(OpenPort, PortAlreadyOpenInAnotherProcessIsRefused) {
   PseudoTerminal terminal;
   linkAsCom(3, terminal);
@@ -326,9 +339,13 @@ TEST_F(OpenPort, PortAlreadyOpenInAnotherProcessIsRefused) {
   const std::string told = testing::internal::GetCapturedStderr();
   EXPECT_EQ(told,
             "posix: com3 is open in another program (process " + std::to_string(reader) + ")\n");
+  EXPECT_FALSE(isExclusive(terminal));
   ::kill(reader, SIGKILL);
   ASSERT_EQ(::waitpid(reader, nullptr, 0), reader);
   EXPECT_TRUE(port.open(3));
+  EXPECT_TRUE(isExclusive(terminal));
+  port.close();
+  EXPECT_FALSE(isExclusive(terminal)) << "the port was left exclusive after we let it go";
   ::close(ready[0]);
   ::close(ready[1]);
 }

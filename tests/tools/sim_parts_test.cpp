@@ -1,13 +1,45 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "interactive_keys.h"
+#include "playback_clock.h"
 #include "scenario.h"
 #include "sim_options.h"
 
 namespace {
+
+// Recorded gaps are kept up to ten seconds; a longer one (a time 11.6 days ahead, the largest time
+// a file can hold) is played as ten seconds, and a time that goes back is played at once.
+TEST(PlaybackClock, KeepsTheRecordedPaceButNoWaitLongerThanTenSeconds) {
+  struct Step {
+    std::int64_t recordedUs;
+    std::int64_t dueUs;
+    std::optional<std::int64_t> cutGapUs;
+  };
+  constexpr std::int64_t kLargest = std::numeric_limits<std::int64_t>::max();
+  const Step steps[] = {
+      {40'000, 40'000, std::nullopt},
+      {80'000, 80'000, std::nullopt},
+      {10'080'000, 10'080'000, std::nullopt},
+      {1'002'240'000'000, 20'080'000, 1'002'229'920'000},
+      {1'002'240'040'000, 20'120'000, std::nullopt},
+      {100'000, 20'120'000, std::nullopt},
+      {140'000, 20'160'000, std::nullopt},
+      {kLargest, 30'160'000, kLargest - 140'000},
+      {kLargest, 30'160'000, std::nullopt},
+  };
+  PlaybackClock clock;
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.recordedUs);
+    EXPECT_EQ(clock.dueMicroseconds(step.recordedUs), step.dueUs);
+    EXPECT_EQ(clock.lastCutGapUs(), step.cutGapUs);
+  }
+}
 
 TEST(ScenarioScript, ReadsTimedGaitsSkippingBlankAndCommentLines) {
   std::string error;

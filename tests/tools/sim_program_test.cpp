@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -29,10 +30,11 @@ struct SimRun {
   int exitCode = -1;
 };
 
-// Runs the simulator through the shell with no terminal on standard input.
-SimRun runSim(const std::string& arguments, bool withStandardError = false) {
-  const std::string command = std::string(VELTRAD_SIM_PATH) + " " + arguments + " </dev/null" +
-                              (withStandardError ? " 2>&1" : " 2>/dev/null");
+// Runs the simulator through the shell with no terminal on standard input, its standard error
+// going to `standardError` (a shell redirection's target).
+SimRun runSimWithErrorsTo(const std::string& arguments, const std::string& standardError) {
+  const std::string command =
+      std::string(VELTRAD_SIM_PATH) + " " + arguments + " </dev/null 2>" + standardError;
   SimRun run;
   FILE* pipe = popen(command.c_str(), "r");
   if (pipe == nullptr) {
@@ -45,6 +47,10 @@ SimRun runSim(const std::string& arguments, bool withStandardError = false) {
   const int status = pclose(pipe);
   run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return run;
+}
+
+SimRun runSim(const std::string& arguments, bool withStandardError = false) {
+  return runSimWithErrorsTo(arguments, withStandardError ? "&1" : "/dev/null");
 }
 
 std::vector<std::string> linesOf(const std::string& text) {
@@ -160,6 +166,39 @@ TEST(SimProgram, ScriptFileDrivesTheGaits) {
   }
   EXPECT_GT(steps[0], 15);
   EXPECT_EQ(steps[1], 0);
+}
+
+// A recording cut off by a full disk, with its line ends converted to CR LF, and a block stamped
+// days ahead: what is whole plays, and each oddity is told in one line.
+TEST(SimProgram, PlaysACutRecordingUpToItsLastWholeBlockAndTellsWhatItMet) {
+  const fs::path folder =
+      fs::temp_directory_path() / ("veltrad-sim-play-" + std::to_string(getpid()));
+  fs::create_directories(folder);
+  const std::string frames[] = {"!1,2,3,4,5,6,7,8,0\r", "\n!1,2,3,4,5,6,7,8,1\r\n",
+                                "!1,2,3,4,5,6,7,8,2\r\n"};
+  std::string file = "veltrad-recording 1\r\n0 19\r\n" + frames[0] + "\n" +  //
+                     "40000 21\r\n\r" + frames[1] + "\r\n" +                 //
+                     "1002240000000 20\r\n" + frames[2] + "\r\n";
+  const std::size_t cutAt = file.size();
+  file += "1002240040000 20\r\n!1,2,3,4,";
+  std::ofstream(folder / "cut.rec", std::ios::binary) << file;
+
+  const SimRun run =
+      runSimWithErrorsTo("--play " + (folder / "cut.rec").string() + " --stdout --no-realtime",
+                         (folder / "errors.txt").string());
+  std::ifstream errorFile(folder / "errors.txt");
+  const std::string errors{std::istreambuf_iterator<char>(errorFile), {}};
+  fs::remove_all(folder);
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.output, frames[0] + frames[1] + frames[2]);
+  const std::string cut = "cut.rec: block 4 (from byte " + std::to_string(cutAt) + " of " +
+                          std::to_string(file.size()) +
+                          ") is damaged or cut off; playing the 3 whole blocks before it\n";
+  EXPECT_NE(errors.find(cut), std::string::npos) << errors;
+  EXPECT_NE(errors.find("veltrad-sim: block 3 is stamped 1002239 s after the one before; played "
+                        "10 s after it\n"),
+            std::string::npos)
+      << errors;
 }
 
 TEST(SimProgram, BadArgumentsPrintUsageAndExitWithTwo) {

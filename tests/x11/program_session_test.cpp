@@ -16,6 +16,7 @@
 #include <sys/mount.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -566,6 +567,75 @@ TEST_F(ProgramWalking, WithoutUinputTheGamepadAndKeysCostALineEachAndXTestWalksO
   }
   EXPECT_TRUE(fileText(folder / "veltrad.ini")
                   .ends_with("[gamepad]\r\nenabled=1\r\n[input]\r\nbackend=uinput\r\n"));
+}
+
+// The program's guardian process, once it runs; 0 if it never does.
+pid_t guardianOf(pid_t program) {
+  pid_t found = 0;
+  waitUntil([&] {
+    for (const auto& entry : fs::directory_iterator("/proc")) {
+      const std::string name = entry.path().filename().string();
+      if (name.find_first_not_of("0123456789") != std::string::npos) {
+        continue;
+      }
+      const std::string stat = fileText(entry.path() / "stat");
+      const auto nameEnd = stat.rfind(") ");
+      if (stat.find(" (veltrad-guard) ") != std::string::npos && nameEnd != std::string::npos &&
+          std::atol(stat.c_str() + nameEnd + 4) == program) {
+        found = static_cast<pid_t>(std::atol(stat.c_str()));
+        return true;
+      }
+    }
+    return false;
+  });
+  return found;
+}
+
+// A pipe that went away is no reason to die: neither the guardian's (killed from outside) nor
+// stderr's (the reader of `veltrad 2>&1 | logger` gone). The program lets go of W when the
+// device goes (a key change, and a report line), runs on, and ends in order, saving.
+TEST_F(ProgramWalking, APipeWhoseReaderWentAwayNeitherEndsItNorKeepsWDown) {
+  for (const bool guardianKilled : {true, false}) {
+    SCOPED_TRACE(guardianKilled ? "guardian killed" : "stderr's reader gone");
+    useSettings(false);
+    const fs::path errors = folder / "stderr.txt";
+    fs::remove(errors);
+    int reader = -1;
+    if (!guardianKilled) {
+      // The program's stderr is this pipe; its reader is ours, closed once the program walks.
+      ASSERT_EQ(::mkfifo(errors.c_str(), 0600), 0);
+      reader = ::open(errors.c_str(), O_RDONLY | O_NONBLOCK);
+    }
+    auto program = startWalking();
+    if (guardianKilled) {
+      const pid_t guardian = guardianOf(program->pid());
+      ASSERT_NE(guardian, 0);
+      ::kill(guardian, SIGKILL);
+    } else {
+      ::close(reader);
+    }
+    platform->unplug();
+    const double released = secondsUntil([&] { return !keyDown(XK_w); });
+    std::cout << (guardianKilled ? "guardian killed" : "stderr broken")
+              << ": W up after the unplug in " << released << " s\n";
+    EXPECT_GE(released, 0.0) << "W stays down";
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_EQ(::kill(program->pid(), 0), 0);
+    int status = 0;
+    EXPECT_EQ(::waitpid(program->pid(), &status, WNOHANG), 0)
+        << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    program->signal(SIGTERM);
+    EXPECT_EQ(program->exitCode(), 0);
+    EXPECT_NE(fileText(folder / "veltrad.ini").find("\r\n"), std::string::npos) << "saved";
+    if (guardianKilled) {
+      const std::string said = fileText(errors);
+      const std::string gone = "posix: the guardian (veltrad-guard) is gone;";
+      EXPECT_NE(said.find(gone), std::string::npos) << said;
+      EXPECT_EQ(said.find(gone, said.find(gone) + 1), std::string::npos) << "once: " << said;
+    }
+    fs::remove(errors);
+    platform.reset();
+  }
 }
 
 // Started with stderr closed, the report lines of an unplugged device must not land in the

@@ -13,6 +13,7 @@
 #include "frame_text.h"
 #include "gait_model.h"
 #include "interactive_keys.h"
+#include "playback_clock.h"
 #include "posix_io.h"
 #include "recording/recording_format.h"
 #include "scenario.h"
@@ -76,9 +77,13 @@ int play(const SimOptions& options) {
   std::ostringstream text;
   text << file.rdbuf();
   std::string error;
-  const auto blocks = parseRecording(text.str(), error);
-  if (!blocks) {
+  const auto recording = parseRecording(text.str(), error);
+  if (!recording) {
     return usageError(options.play + ": " + error);
+  }
+  if (!recording->cut.empty()) {
+    std::cerr << "veltrad-sim: " << options.play << ": " << recording->cut << "; playing the "
+              << recording->blocks.size() << " whole blocks before it\n";
   }
   std::unique_ptr<PtyDevice> pty;
   if (!options.toStdout) {
@@ -94,12 +99,21 @@ int play(const SimOptions& options) {
     }
   }
   const auto start = std::chrono::steady_clock::now();
-  for (const RecordedBlock& block : *blocks) {
+  PlaybackClock clock;
+  std::size_t number = 0;
+  for (const RecordedBlock& block : recording->blocks) {
+    ++number;
     if (stopRequested()) {
       break;
     }
+    const std::int64_t due = clock.dueMicroseconds(block.microseconds);
+    if (const auto gap = clock.lastCutGapUs()) {
+      std::cerr << "veltrad-sim: block " << number << " is stamped " << *gap / 1'000'000
+                << " s after the one before; played " << PlaybackClock::kLongestWaitUs / 1'000'000
+                << " s after it\n";
+    }
     if (options.realtime) {
-      std::this_thread::sleep_until(start + std::chrono::microseconds(block.microseconds));
+      std::this_thread::sleep_until(start + std::chrono::microseconds(due));
     }
     if (pty) {
       pty->write(block.bytes);

@@ -117,5 +117,12 @@ void GuardianLinux::tell(const HeldOutputs& held) {
   }
   // Shorter than the pipe's atomic size, so a record is written whole or not at all.
   const std::string text = held.text();
-  [[maybe_unused]] const ssize_t written = ::write(writeEnd_, text.data(), text.size());
+  if (::write(writeEnd_, text.data(), text.size()) < 0 && errno == EPIPE) {
+    // Killed from outside: said once; the watchdog and the program's own ends still let go.
+    reportPosix(
+        "the guardian (veltrad-guard) is gone; a death of the program by SIGKILL would now leave "
+        "keys down");
+    ::close(writeEnd_);
+    writeEnd_ = -1;
+  }
 }

@@ -134,16 +134,18 @@ bool SerialPortPosix::open(int portNumber) {
                                            : "cannot lock " + device + ": " + std::strerror(error));
     return false;
   }
-  // Keeps programs that do not lock the device from opening it too.
-  if (::ioctl(fd, TIOCEXCL) != 0) {
-    reportPosixFailure("cannot make " + device + " exclusive", errno);
-  }
   // One that opened it before us would take most of the bytes; it is named instead.
   if (const long reader = otherProcessHolding(fd); reader > 0) {
     ::close(fd);
     reportOpenFailure(device + " is open in another program (process " + std::to_string(reader) +
                       ")");
     return false;
+  }
+  // Keeps programs that do not lock the device from opening it too. Only now that the port is
+  // ours: the mode outlives our descriptor until the device end closes, so a refused port that
+  // kept it would stay closed to its holder's successor and to us.
+  if (::ioctl(fd, TIOCEXCL) != 0) {
+    reportPosixFailure("cannot make " + device + " exclusive", errno);
   }
   fd_ = fd;
   lastOpenFailure_.clear();
@@ -152,6 +154,9 @@ bool SerialPortPosix::open(int portNumber) {
 
 void SerialPortPosix::close() {
   if (fd_ >= 0) {
+    // The exclusive mode belongs to the terminal, not to our descriptor: a pseudo-terminal keeps
+    // it after we close, for as long as its device end is open. Fails harmlessly on a lost line.
+    ::ioctl(fd_, TIOCNXCL);
     ::close(fd_);  // also lets go of the lock
     fd_ = -1;
   }

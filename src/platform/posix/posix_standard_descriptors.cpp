@@ -1,6 +1,7 @@
 #include "platform/posix/posix_standard_descriptors.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -17,4 +18,8 @@ void openMissingStandardDescriptors() {
       ::close(opened);
     }
   }
+}
+
+void ignoreBrokenPipeSignal() {
+  ::signal(SIGPIPE, SIG_IGN);
 }
