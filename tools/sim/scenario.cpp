@@ -41,6 +41,7 @@ Scenario singleGaitScenario(Gait gait) {
 Scenario demoScenario() {
   return {{{2.0, Gait::kEmpty},
            {3.0, Gait::kStand},
+           {6.0, Gait::kShift},
            {10.0, Gait::kWalk},
            {8.0, Gait::kWalkLeft},
            {8.0, Gait::kWalkRight},
