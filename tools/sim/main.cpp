@@ -207,7 +207,7 @@ int main(int argc, char** argv) {
       for (const TruthEvent& event : model.takeTruth()) {
         truth << truthLine(event) << '\n';
       }
-      // Whoever follows the file live sees each event once its frame is out.
+      // Whoever follows the file live sees each event by the time its frame goes out.
       if (options->realtime) {
         truth.flush();
       }

@@ -41,7 +41,6 @@ Scenario singleGaitScenario(Gait gait) {
 Scenario demoScenario() {
   return {{{2.0, Gait::kEmpty},
            {3.0, Gait::kStand},
-           {6.0, Gait::kShift},
            {10.0, Gait::kWalk},
            {8.0, Gait::kWalkLeft},
            {8.0, Gait::kWalkRight},
@@ -49,6 +48,7 @@ Scenario demoScenario() {
            {5.0, Gait::kSideLeft},
            {5.0, Gait::kSideRight},
            {3.0, Gait::kStand},
+           {6.0, Gait::kShift},
            {4.0, Gait::kStepOff}},
           true};
 }
