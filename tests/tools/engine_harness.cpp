@@ -60,10 +60,12 @@ GaitRun runGait(Gait gait, double seconds, std::uint32_t seed, double settleSeco
 
   GaitRun run;
   const int stepsBefore = engine.state.numStep;
-  const std::int64_t liftsBefore = model.liftOffs();
+  model.takeTruth();
   play(gait, seconds, &run);
   run.countedSteps = engine.state.numStep - stepsBefore;
-  run.simulatedSteps = static_cast<int>(model.liftOffs() - liftsBefore);
+  for (const TruthEvent& event : model.takeTruth()) {
+    run.simulatedSteps += event.kind == TruthKind::kOff;
+  }
   if (run.walkingFrames > 0) {
     run.meanHeading /= run.walkingFrames;
   }

@@ -31,7 +31,7 @@ struct GaitRun {
   int headingBackFrames = 0;   // walking, heading beyond -120 or 120 degrees
   double meanHeading = 0.0;    // over walking frames, degrees
   int countedSteps = 0;        // numStep growth
-  int simulatedSteps = 0;      // feet the model lifted
+  int simulatedSteps = 0;      // feet the model lifted off the platform
 
   double walkingShare() const { return frames == 0 ? 0.0 : double(walkingFrames) / frames; }
   double share(int count) const { return walkingFrames == 0 ? 0.0 : double(count) / walkingFrames; }

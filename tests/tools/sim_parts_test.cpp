@@ -108,7 +108,7 @@ TEST(KeyDecoder, MapsArrowSequencesAndLetters) {
       {"\x1b[A", Gait::kWalk},     {"\x1bOA", Gait::kWalk},      {"\x1b[B", Gait::kBack},
       {"\x1b[D", Gait::kWalkLeft}, {"\x1b[C", Gait::kWalkRight}, {"a", Gait::kSideLeft},
       {"d", Gait::kSideRight},     {"s", Gait::kStand},          {"e", Gait::kEmpty},
-      {"o", Gait::kStepOff},       {"w", Gait::kWalk},
+      {"o", Gait::kStepOff},       {"w", Gait::kWalk},           {"f", Gait::kShift},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.bytes);
@@ -145,10 +145,12 @@ TEST(SimOptions, DefaultsAndBothValueForms) {
   EXPECT_EQ(defaults->scenario, "demo");
   EXPECT_TRUE(defaults->realtime);
   EXPECT_FALSE(defaults->duration);
+  EXPECT_EQ(defaults->weightKg, 70.0);
 
-  const auto options = parse({"--port=5", "--rate", "200", "--stdout", "--no-realtime",
-                              "--duration=1.5", "--scenario", "walk", "--seed", "9"},
-                             error);
+  const auto options =
+      parse({"--port=5", "--rate", "200", "--stdout", "--no-realtime", "--duration=1.5",
+             "--scenario", "walk", "--seed", "9", "--weight", "52.5", "--truth", "truth.txt"},
+            error);
   ASSERT_TRUE(options) << error;
   EXPECT_EQ(options->port, 5);
   EXPECT_EQ(options->rate, 200.0);
@@ -157,6 +159,8 @@ TEST(SimOptions, DefaultsAndBothValueForms) {
   EXPECT_EQ(options->duration, 1.5);
   EXPECT_EQ(options->scenario, "walk");
   EXPECT_EQ(options->seed, 9u);
+  EXPECT_EQ(options->weightKg, 52.5);
+  EXPECT_EQ(options->truth, "truth.txt");
 }
 
 TEST(SimOptions, RejectsBadArguments) {
@@ -171,7 +175,10 @@ TEST(SimOptions, RejectsBadArguments) {
       {"--counter-modulus", "16777217"},  // beyond what a float counts in ones
       {"--duration", "-1"},
       {"--cadence", "inf"},
-      {"--no-realtime"},  // a pseudo-terminal is read in real time
+      {"--weight", "0"},
+      {"--truth", ""},
+      {"--play", "walk.rec", "--truth", "truth.txt"},  // a recording knows no truth
+      {"--no-realtime"},                               // a pseudo-terminal is read in real time
       {"walk"},
   };
   for (const auto& args : cases) {

@@ -201,9 +201,61 @@ TEST(SimProgram, PlaysACutRecordingUpToItsLastWholeBlockAndTellsWhatItMet) {
       << errors;
 }
 
+// Whether `line` is "<seconds with 4 decimals> start|end <activity>" or "... off|down left|right".
+bool isTruthLine(const std::string& line) {
+  char kind[8] = {};
+  char argument[16] = {};
+  double seconds = 0.0;
+  int length = 0;
+  if (std::sscanf(line.c_str(), "%lf %7s %15s%n", &seconds, kind, argument, &length) != 3 ||
+      static_cast<std::size_t>(length) != line.size() || line.find('.') + 5 != line.find(' ')) {
+    return false;
+  }
+  const std::string_view k = kind;
+  const std::string_view a = argument;
+  if (k == "off" || k == "down") {
+    return a == "left" || a == "right";
+  }
+  return (k == "start" || k == "end") && (a == "step-on" || gaitFromName(a));
+}
+
+TEST(SimProgram, TruthFileTellsWhatTheWalkerDidOnTheFramesClock) {
+  const fs::path truth =
+      fs::temp_directory_path() / ("veltrad-sim-truth-" + std::to_string(getpid()));
+  const SimRun run = runSim(
+      "--stdout --no-realtime --scenario walk --duration 12 --rate 50 "
+      "--weight 95 --truth " +
+      truth.string());
+  ASSERT_EQ(run.exitCode, 0);
+  EXPECT_EQ(linesOf(run.output).size(), 12u * 50u);
+  std::ifstream file(truth);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(file, line);) {
+    EXPECT_TRUE(isTruthLine(line)) << line;
+    lines.push_back(line);
+  }
+  fs::remove(truth);
+  ASSERT_GE(lines.size(), 4u);
+  EXPECT_EQ(lines[0], "0.0000 start empty");
+  // The scenario's two empty seconds, then the walker steps on.
+  EXPECT_EQ(lines[1], "2.0000 end empty");
+  EXPECT_EQ(lines[2], "2.0000 start step-on");
+  int lifts = 0;
+  for (const std::string& line : lines) {
+    lifts += line.find(" off ") != std::string::npos;
+    EXPECT_LT(std::stod(line), 12.0) << "no event after the last frame";
+  }
+  EXPECT_GT(lifts, 8 * 1.8 * 0.9);
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), lines[0]), 1);
+  EXPECT_NE(std::find_if(lines.begin(), lines.end(),
+                         [](const std::string& line) { return line.ends_with(" start walk"); }),
+            lines.end());
+}
+
 TEST(SimProgram, BadArgumentsPrintUsageAndExitWithTwo) {
-  for (const char* arguments : {"--bogus", "--rate 0", "--port", "--scenario no-such-gait-or-file",
-                                "--no-realtime", "--counter-modulus 1"}) {
+  for (const char* arguments :
+       {"--bogus", "--rate 0", "--port", "--scenario no-such-gait-or-file", "--no-realtime",
+        "--counter-modulus 1", "--weight 5", "--play x.rec --truth t.txt"}) {
     SCOPED_TRACE(arguments);
     const SimRun run = runSim(arguments, true);
     EXPECT_EQ(run.exitCode, 2);
@@ -326,6 +378,22 @@ TEST_F(SimOnPty, StartsTheScenarioWhenThePortIsOpened) {
   const auto lines = linesOf(readLines("com6", 1));
   ASSERT_FALSE(lines.empty());
   EXPECT_TRUE(lines[0].ends_with(",0\r")) << lines[0];
+}
+
+TEST_F(SimOnPty, WritesTheTruthOfWhatItSentBeforeItEnds) {
+  start({"--port", "5", "--rate", "200", "--scenario", "walk", "--truth", "truth.txt"});
+  ASSERT_TRUE(waitForLink("com5"));
+  // Past the empty start and the stepping on: 5 s of frames.
+  EXPECT_GE(linesOf(readLines("com5", 1000)).size(), 1000u);
+  EXPECT_EQ(stop(), 0);
+  std::ifstream file(folder_ / "truth.txt");
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(file, line);) {
+    lines.push_back(line);
+  }
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.front(), "0.0000 start empty");
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "2.0000 start step-on"), lines.end());
 }
 
 TEST_F(SimOnPty, RefusesToReplaceAFileThatIsNotALink) {

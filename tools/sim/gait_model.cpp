@@ -1,5 +1,6 @@
 #include "gait_model.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -7,91 +8,32 @@
 
 namespace {
 
-// Body weight in device units: about 60 kg when a full-sensitivity cell reads
-// 200 at 20 kg. Standing, each cell carries about 75; walking, a heel or toe
-// pair of one foot carries up to about 350.
-constexpr double kBodyWeight = 600.0;
+constexpr double kDeviceUnitsPerKg = 10.0;
 
 // The cells at positions 0 and 7 give half the reading per unit of load, which
 // is why their default calibrated maxima are half the others'.
-constexpr std::array<double, 8> kCellGain = {0.5, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 0.5};
-
-constexpr double kNoiseSigma = 0.3;  // device units, per reading
+constexpr std::array<double, 8> kCellSensitivity = {0.5, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 0.5};
+constexpr double kGainSpread = 0.1;  // each cell's gain within +-10 % of its nominal one
+constexpr double kNoiseSigma = 0.5;  // device units, per reading
 constexpr double kMinOffset = 2.0;   // device units: the unloaded reading of a cell
 constexpr double kMaxOffset = 20.0;
 
-// Stride cycle: the left foot is down from 0 to kStanceShare, the right foot
-// half a stride later. The two moments of even double support are where the
-// person starts and stops walking.
-constexpr double kStanceShare = 0.6;
-constexpr double kRightFootOffset = 0.5;
-constexpr double kLeftLift = kStanceShare;
-constexpr double kRightLift = kRightFootOffset + kStanceShare - 1.0;
-constexpr double kEvenSupport[2] = {(kRightFootOffset + kStanceShare - 1.0) / 2.0,
-                                    (kRightFootOffset + kStanceShare) / 2.0};
-constexpr double kStrideJitter = 0.04;  // stride duration varies by +-2 %
-
+// Standing and an empty platform are planned in short holds, so a new gait is
+// taken up within this many seconds.
+constexpr double kHoldSeconds = 0.1;
 constexpr double kPostureTimeConstant = 0.3;  // seconds to lean most of the way
-constexpr double kSteppingOnTime = 1.0;       // seconds
-constexpr double kSteppingOffTime = 1.2;      // seconds, including a moment off
 
-bool isWalkingGait(Gait gait) {
-  switch (gait) {
-    case Gait::kWalk:
-    case Gait::kWalkLeft:
-    case Gait::kWalkRight:
-    case Gait::kBack:
-    case Gait::kSideLeft:
-    case Gait::kSideRight:
-      return true;
-    case Gait::kEmpty:
-    case Gait::kStand:
-    case Gait::kStepOff:
-      return false;
-  }
-  return false;
+constexpr double kStepPeriodSigma = 0.025;  // share of the step period
+constexpr double kStepForceSigma = 0.02;    // share of each force peak and valley
+
+// Stance share of a stride: long double support at a slow pace, short at a
+// brisk one.
+double dutyFactor(double cadence) {
+  return std::clamp(0.70 - (cadence - 0.8) * (0.15 / 1.8), 0.52, 0.75);
 }
 
-bool wantsNobody(Gait gait) {
-  return gait == Gait::kEmpty || gait == Gait::kStepOff;
-}
-
-// Vertical load of one foot over its stance (0 at landing, 1 at lift-off),
-// as a share of body weight: two humps of about 1.06 with a valley of 0.8,
-// steep at both ends.
-double stanceLoad(double progress) {
-  return 1.15 * std::sin(std::numbers::pi * progress) +
-         0.35 * std::sin(3.0 * std::numbers::pi * progress);
-}
-
-// How far into its stance a foot is, or nothing while it swings.
-std::optional<double> stanceProgress(double stride, double footOffset) {
-  double sinceLanding = stride - footOffset;
-  if (sinceLanding < 0.0) {
-    sinceLanding += 1.0;
-  }
-  if (sinceLanding >= kStanceShare) {
-    return std::nullopt;
-  }
-  return sinceLanding / kStanceShare;
-}
-
-// Whether moving the stride position from `from` to `to` (which may pass 1)
-// passes `mark`.
-bool passes(double from, double to, double mark) {
-  return (from < mark && mark <= to) || (from < mark + 1.0 && mark + 1.0 <= to);
-}
-
-// 0 before `start`, 1 after `end`, smooth in between.
-double smoothStep(double time, double start, double end) {
-  if (time <= start) {
-    return 0.0;
-  }
-  if (time >= end) {
-    return 1.0;
-  }
-  const double x = (time - start) / (end - start);
-  return x * x * (3.0 - 2.0 * x);
+Foot otherFoot(Foot foot) {
+  return foot == Foot::kLeft ? Foot::kRight : Foot::kLeft;
 }
 
 double mix(double from, double to, double amount) {
@@ -106,6 +48,8 @@ std::string_view gaitName(Gait gait) {
       return "empty";
     case Gait::kStand:
       return "stand";
+    case Gait::kShift:
+      return "shift";
     case Gait::kWalk:
       return "walk";
     case Gait::kWalkLeft:
@@ -133,13 +77,39 @@ std::optional<Gait> gaitFromName(std::string_view name) {
   return std::nullopt;
 }
 
-GaitModel::GaitModel(std::uint32_t seed, double cadence)
-    : random_(seed), cadence_(cadence), posture_(postureFor(Gait::kStand)) {
-  for (float& offset : offset_) {
-    offset = static_cast<float>(mix(kMinOffset, kMaxOffset, uniform()));
+bool isWalkingGait(Gait gait) {
+  switch (gait) {
+    case Gait::kWalk:
+    case Gait::kWalkLeft:
+    case Gait::kWalkRight:
+    case Gait::kBack:
+    case Gait::kSideLeft:
+    case Gait::kSideRight:
+      return true;
+    case Gait::kEmpty:
+    case Gait::kStand:
+    case Gait::kShift:
+    case Gait::kStepOff:
+      return false;
   }
-  for (double& phase : swayPhase_) {
-    phase = 2.0 * std::numbers::pi * uniform();
+  return false;
+}
+
+GaitModel::GaitModel(const Walker& walker)
+    : random_(walker.seed), walker_(walker), posture_(postureFor(Gait::kStand)) {
+  for (float& offset : offset_) {
+    offset = static_cast<float>(uniform(kMinOffset, kMaxOffset));
+  }
+  for (std::size_t position = 0; position < gain_.size(); ++position) {
+    gain_[position] = kCellSensitivity[position] * uniform(1.0 - kGainSpread, 1.0 + kGainSpread);
+  }
+  leftExtra_ = uniform(-0.015, 0.015);
+  firstPeak_ = uniform(1.08, 1.17);
+  valley_ = uniform(0.78, 0.87);
+  secondPeak_ = uniform(1.07, 1.15);
+  for (std::size_t i = 0; i < swayHz_.size(); ++i) {
+    swayHz_[i] = uniform(0.12, 0.3) * static_cast<double>(i + 1);
+    swayPhase_[i] = uniform(0.0, 2.0 * std::numbers::pi);
   }
 }
 
@@ -159,6 +129,7 @@ GaitModel::Posture GaitModel::postureFor(Gait gait) {
       return {0.45, 0.55, 0.0, 0.7};
     case Gait::kEmpty:
     case Gait::kStand:
+    case Gait::kShift:
     case Gait::kStepOff:
       break;
   }
@@ -166,146 +137,313 @@ GaitModel::Posture GaitModel::postureFor(Gait gait) {
 }
 
 Readings GaitModel::advance(Gait gait, double seconds) {
-  moveOn(gait, seconds);
-  const FeetLoad feet = feetLoad();
+  lean(gait, seconds);
+  time_ += seconds;
+  while (planEnd_ <= time_) {
+    decide(gait);
+  }
+
+  LoadTrack::Value left = track(Foot::kLeft).at(time_);
+  LoadTrack::Value right = track(Foot::kRight).at(time_);
+
+  // Sway moves weight between the feet in proportion to the lighter foot's
+  // load, so it never lifts a foot and stops while one is in the air.
+  auto wave = [this](std::size_t i) {
+    return std::sin(2.0 * std::numbers::pi * swayHz_[i] * time_ + swayPhase_[i]);
+  };
+  const double sway = (0.05 * wave(0) + 0.02 * wave(1)) * std::min(left.load, right.load);
+  left.load += sway;
+  right.load -= sway;
+  const double nod = 0.03 * wave(2);
+  auto front = [this, nod](double roll) {
+    return std::clamp(mix(posture_.landingFront, posture_.liftFront, roll) + nod, 0.0, 1.0);
+  };
 
   // Cell loads by position: each foot's load split by its centre of pressure.
-  const double left = feet.left * kBodyWeight;
-  const double right = feet.right * kBodyWeight;
+  const double weight = walker_.weightKg * kDeviceUnitsPerKg;
+  const double leftLoad = left.load * weight;
+  const double rightLoad = right.load * weight;
+  const double leftFront = front(left.roll);
+  const double rightFront = front(right.roll);
   const double outerLeft = posture_.outerLeft;
   const double outerRight = posture_.outerRight;
   const std::array<double, 8> cell = {
-      left * feet.leftFront * outerLeft,
-      left * (1.0 - feet.leftFront) * outerLeft,
-      left * feet.leftFront * (1.0 - outerLeft),
-      left * (1.0 - feet.leftFront) * (1.0 - outerLeft),
-      right * feet.rightFront * (1.0 - outerRight),
-      right * (1.0 - feet.rightFront) * (1.0 - outerRight),
-      right * feet.rightFront * outerRight,
-      right * (1.0 - feet.rightFront) * outerRight,
+      leftLoad * leftFront * outerLeft,
+      leftLoad * (1.0 - leftFront) * outerLeft,
+      leftLoad * leftFront * (1.0 - outerLeft),
+      leftLoad * (1.0 - leftFront) * (1.0 - outerLeft),
+      rightLoad * rightFront * (1.0 - outerRight),
+      rightLoad * (1.0 - rightFront) * (1.0 - outerRight),
+      rightLoad * rightFront * outerRight,
+      rightLoad * (1.0 - rightFront) * outerRight,
   };
 
   Readings readings{};
-  for (int position = 0; position < 8; ++position) {
-    const int field = kDeviceFieldOfPosition[position];
-    readings[field] =
-        static_cast<float>(offset_[field] + kCellGain[position] * cell[position] + gaussian());
+  for (std::size_t position = 0; position < cell.size(); ++position) {
+    const auto field = static_cast<std::size_t>(kDeviceFieldOfPosition[position]);
+    readings[field] = static_cast<float>(offset_[field] + gain_[position] * cell[position] +
+                                         kNoiseSigma * gaussian());
   }
   return readings;
 }
 
-void GaitModel::moveOn(Gait gait, double seconds) {
-  time_ += seconds;
-  phaseTime_ += seconds;
+std::vector<TruthEvent> GaitModel::takeTruth() {
+  const auto due = std::find_if(planned_.begin(), planned_.end(),
+                                [this](const TruthEvent& event) { return event.seconds > time_; });
+  std::vector<TruthEvent> taken(planned_.begin(), due);
+  planned_.erase(planned_.begin(), due);
+  return taken;
+}
 
+void GaitModel::lean(Gait gait, double seconds) {
   const Posture target = postureFor(gait);
-  const double lean = 1.0 - std::exp(-seconds / kPostureTimeConstant);
-  posture_.landingFront = mix(posture_.landingFront, target.landingFront, lean);
-  posture_.liftFront = mix(posture_.liftFront, target.liftFront, lean);
-  posture_.outerLeft = mix(posture_.outerLeft, target.outerLeft, lean);
-  posture_.outerRight = mix(posture_.outerRight, target.outerRight, lean);
+  const double amount = 1.0 - std::exp(-seconds / kPostureTimeConstant);
+  posture_.landingFront = mix(posture_.landingFront, target.landingFront, amount);
+  posture_.liftFront = mix(posture_.liftFront, target.liftFront, amount);
+  posture_.outerLeft = mix(posture_.outerLeft, target.outerLeft, amount);
+  posture_.outerRight = mix(posture_.outerRight, target.outerRight, amount);
+}
 
-  auto enter = [this](Phase phase) {
-    phase_ = phase;
-    phaseTime_ = 0.0;
-  };
-
-  switch (phase_) {
-    case Phase::kAbsent:
-      if (!wantsNobody(gait)) {
-        enter(Phase::kSteppingOn);
+void GaitModel::decide(Gait gait) {
+  const bool wantsNobody = gait == Gait::kEmpty || gait == Gait::kStepOff;
+  switch (mode_) {
+    case Mode::kAbsent:
+      if (!wantsNobody) {
+        stepOn();
+        return;
       }
-      break;
-    case Phase::kSteppingOn:
-      if (phaseTime_ >= kSteppingOnTime) {
-        enter(Phase::kStanding);
+      if (activity_ != gaitName(Gait::kEmpty)) {
+        begin(gaitName(Gait::kEmpty), planEnd_);
       }
+      hold(kHoldSeconds);
+      return;
+    case Mode::kShifting:
+      if (gait == Gait::kShift) {
+        if (shiftPause_ > 0.0) {
+          const double pause = std::min(kHoldSeconds, shiftPause_);
+          shiftPause_ -= pause;
+          hold(pause);
+        } else {
+          shiftWeight();
+        }
+        return;
+      }
+      // Between shifts the weight is even: the person simply stands.
+      mode_ = Mode::kStanding;
+      begin(gaitName(Gait::kStand), planEnd_);
       break;
-    case Phase::kStanding:
+    case Mode::kStanding:
+      break;
+    case Mode::kWalking:
       if (isWalkingGait(gait)) {
-        enter(Phase::kWalking);
-        stride_ = kEvenSupport[1];
-        strideRate_ = cadence_ / 2.0 * (1.0 + kStrideJitter * (uniform() - 0.5));
-      } else if (wantsNobody(gait)) {
-        enter(Phase::kSteppingOff);
+        step(gait);
+      } else {
+        stop();
       }
-      break;
-    case Phase::kWalking: {
-      double next = stride_ + seconds * strideRate_;
-      if (!isWalkingGait(gait)) {
-        for (const double stop : kEvenSupport) {
-          if (passes(stride_, next, stop)) {
-            next = stride_ < stop ? stop : stop + 1.0;
-            enter(Phase::kStanding);
-            break;
-          }
-        }
-      }
-      for (const double lift : {kLeftLift, kRightLift}) {
-        if (passes(stride_, next, lift)) {
-          ++liftOffs_;
-        }
-      }
-      stride_ = next;
-      if (stride_ >= 1.0) {
-        stride_ -= 1.0;
-        strideRate_ = cadence_ / 2.0 * (1.0 + kStrideJitter * (uniform() - 0.5));
-      }
-      break;
+      return;
+  }
+
+  if (isWalkingGait(gait)) {
+    startWalking(gait);
+  } else if (wantsNobody) {
+    stepOff();
+  } else if (gait == Gait::kShift) {
+    mode_ = Mode::kShifting;
+    begin(gaitName(Gait::kShift), planEnd_);
+    shiftWeight();
+  } else {
+    if (activity_ != gaitName(Gait::kStand)) {
+      begin(gaitName(Gait::kStand), planEnd_);
     }
-    case Phase::kSteppingOff:
-      if (phaseTime_ >= kSteppingOffTime) {
-        enter(Phase::kAbsent);
-      }
-      break;
+    hold(kHoldSeconds);
   }
 }
 
-GaitModel::FeetLoad GaitModel::feetLoad() const {
-  FeetLoad feet;
-  const double standingFront = (posture_.landingFront + posture_.liftFront) / 2.0;
-  feet.leftFront = standingFront;
-  feet.rightFront = standingFront;
-  const double t = phaseTime_;
-
-  switch (phase_) {
-    case Phase::kAbsent:
-      break;
-    case Phase::kSteppingOn:
-      // The right foot lands with a little weight, takes most of it, then the
-      // left foot joins and the weight evens out.
-      feet.right = 0.3 * smoothStep(t, 0.0, 0.04) + 0.6 * smoothStep(t, 0.04, 0.5) -
-                   0.4 * smoothStep(t, 0.54, kSteppingOnTime);
-      feet.left = 0.1 * smoothStep(t, 0.5, 0.54) + 0.4 * smoothStep(t, 0.54, kSteppingOnTime);
-      break;
-    case Phase::kStanding: {
-      const double sway = 0.03 * std::sin(2.0 * std::numbers::pi * 0.23 * time_ + swayPhase_[0]);
-      const double nod = 0.04 * std::sin(2.0 * std::numbers::pi * 0.17 * time_ + swayPhase_[1]);
-      feet.left = 0.5 + sway;
-      feet.right = 0.5 - sway;
-      feet.leftFront = standingFront + nod;
-      feet.rightFront = standingFront + nod;
-      break;
-    }
-    case Phase::kWalking:
-      if (const auto progress = stanceProgress(stride_, 0.0)) {
-        feet.left = stanceLoad(*progress);
-        feet.leftFront = mix(posture_.landingFront, posture_.liftFront, *progress);
-      }
-      if (const auto progress = stanceProgress(stride_, kRightFootOffset)) {
-        feet.right = stanceLoad(*progress);
-        feet.rightFront = mix(posture_.landingFront, posture_.liftFront, *progress);
-      }
-      break;
-    case Phase::kSteppingOff:
-      // Weight onto the right foot, the left foot lifts to the floor, the
-      // weight follows it, and the right foot lifts.
-      feet.left = 0.5 - 0.4 * smoothStep(t, 0.0, 0.4) - 0.1 * smoothStep(t, 0.4, 0.44);
-      feet.right = 0.5 + 0.4 * smoothStep(t, 0.0, 0.4) - 0.6 * smoothStep(t, 0.44, 0.9) -
-                   0.3 * smoothStep(t, 0.9, 0.94);
-      break;
+void GaitModel::hold(double seconds) {
+  for (const Foot foot : {Foot::kLeft, Foot::kRight}) {
+    const LoadTrack::Key& last = track(foot).last();
+    plan(foot, planEnd_ + seconds, last.load, last.roll, Ease::kSmooth);
   }
-  return feet;
+  planEnd_ += seconds;
+}
+
+// One foot onto the platform while the other stays on the floor; the weight
+// moves onto it, the floor foot lifts and joins, and the weight evens out.
+void GaitModel::stepOn() {
+  const Foot first = randomFoot();
+  const Foot second = otherFoot(first);
+  const double start = planEnd_;
+  begin(kStepOnActivity, start);
+  record(start, TruthKind::kDown, first);
+  const double placed = start + uniform(0.12, 0.2);
+  plan(first, placed, uniform(0.15, 0.25), 0.5, Ease::kRise);
+  const double carried = placed + uniform(0.3, 0.5);
+  const double alone = uniform(0.97, 1.02);
+  plan(first, carried, alone, 0.5, Ease::kSmooth);
+  const double joins = carried + uniform(0.15, 0.3);
+  plan(first, joins, alone, 0.5, Ease::kSmooth);
+  plan(second, joins, 0.0, 0.5, Ease::kSmooth);
+  record(joins, TruthKind::kDown, second);
+  const double even = joins + uniform(0.35, 0.6);
+  plan(first, even, standingShare(first), 0.5, Ease::kSmooth);
+  plan(second, even, standingShare(second), 0.5, Ease::kRise);
+  begin(gaitName(Gait::kStand), even);
+  mode_ = Mode::kStanding;
+  planEnd_ = even;
+}
+
+// One foot unweights and lifts to the floor, the weight follows it off the
+// platform, and the other foot lifts.
+void GaitModel::stepOff() {
+  const Foot leaving = randomFoot();
+  const Foot staying = otherFoot(leaving);
+  const double unweighted = planEnd_ + uniform(0.25, 0.4);
+  const double light = uniform(0.05, 0.1);
+  plan(leaving, unweighted, light, 0.5, Ease::kSmooth);
+  plan(staying, unweighted, 1.0 - light, 0.5, Ease::kSmooth);
+  const double lifted = unweighted + uniform(0.08, 0.15);
+  plan(leaving, lifted, 0.0, 0.5, Ease::kFall);
+  plan(staying, lifted, 1.0, 0.5, Ease::kSmooth);
+  begin(gaitName(Gait::kStepOff), lifted);
+  record(lifted, TruthKind::kOff, leaving);
+  const double onFloor = lifted + uniform(0.2, 0.35);
+  plan(staying, onFloor, 1.0, 0.5, Ease::kSmooth);
+  const double moved = onFloor + uniform(0.4, 0.6);
+  plan(staying, moved, uniform(0.15, 0.25), 0.5, Ease::kSmooth);
+  const double gone = moved + uniform(0.08, 0.15);
+  plan(staying, gone, 0.0, 0.5, Ease::kFall);
+  plan(leaving, gone, 0.0, 0.5, Ease::kSmooth);
+  record(gone, TruthKind::kOff, staying);
+  begin(gaitName(Gait::kEmpty), gone);
+  mode_ = Mode::kAbsent;
+  planEnd_ = gone;
+}
+
+// From even standing over to one foot and back, both feet staying down; then
+// a pause of even standing.
+void GaitModel::shiftWeight() {
+  const Foot loaded = randomFoot();
+  const Foot unloaded = otherFoot(loaded);
+  const double share = uniform(0.70, 0.92);
+  const double excursion = uniform(0.4, 1.2);
+  const double start = planEnd_;
+  for (const double at : {start + 0.35 * excursion, start + 0.65 * excursion}) {
+    plan(loaded, at, share, 0.5, Ease::kSmooth);
+    plan(unloaded, at, 1.0 - share, 0.5, Ease::kSmooth);
+  }
+  planEnd_ = start + excursion;
+  for (const Foot foot : {loaded, unloaded}) {
+    plan(foot, planEnd_, standingShare(foot), 0.5, Ease::kSmooth);
+  }
+  shiftPause_ = uniform(0.3, 1.2);
+}
+
+// From both feet down: the weight moves onto one foot, which goes on as if it
+// had just landed, and the other lifts.
+void GaitModel::startWalking(Gait gait) {
+  const Foot lifting = randomFoot();
+  const Foot stance = otherFoot(lifting);
+  const StepTiming timing = nextStep();
+  const double start = planEnd_;
+  const double unweighting = std::max(timing.doubleSupport, uniform(0.2, 0.3));
+  const double lifted = start + unweighting;
+  plan(lifting, lifted, 0.0, 1.0, Ease::kFall);
+  begin(gaitName(gait), lifted);
+  record(lifted, TruthKind::kOff, lifting);
+  const StepTiming first{unweighting + timing.period - timing.doubleSupport, unweighting};
+  planStance(stance, start, first);
+  planEnd_ = start + first.period;
+  plan(lifting, planEnd_, 0.0, 0.0, Ease::kSmooth);
+  swingFoot_ = lifting;
+  walkingGait_ = gait;
+  mode_ = Mode::kWalking;
+}
+
+// The swinging foot lands now; the other one pushes off after the double
+// support.
+void GaitModel::step(Gait gait) {
+  const Foot landing = swingFoot_;
+  const Foot trailing = otherFoot(landing);
+  const double start = planEnd_;
+  if (gait != walkingGait_) {
+    begin(gaitName(gait), start);
+    walkingGait_ = gait;
+  }
+  record(start, TruthKind::kDown, landing);
+  const StepTiming timing = nextStep();
+  planStance(landing, start, timing);
+  const double lifted = start + timing.doubleSupport;
+  plan(trailing, lifted, 0.0, 1.0, Ease::kFall);
+  record(lifted, TruthKind::kOff, trailing);
+  planEnd_ = start + timing.period;
+  plan(trailing, planEnd_, 0.0, 0.0, Ease::kSmooth);
+  swingFoot_ = trailing;
+}
+
+// The swinging foot lands for the last time, and the weight evens out with
+// both feet down.
+void GaitModel::stop() {
+  const Foot landing = swingFoot_;
+  const Foot trailing = otherFoot(landing);
+  const double start = planEnd_;
+  record(start, TruthKind::kDown, landing);
+  begin(gaitName(Gait::kStand), start);
+  planEnd_ = start + uniform(0.3, 0.6);
+  plan(landing, planEnd_, standingShare(landing), 0.5, Ease::kRise);
+  plan(trailing, planEnd_, standingShare(trailing), 0.5, Ease::kSmooth);
+  mode_ = Mode::kStanding;
+}
+
+void GaitModel::plan(Foot foot, double at, double load, double roll, Ease ease) {
+  track(foot).add({at, load, roll, ease});
+}
+
+// The stance of a foot from `from` (its landing) up to the next landing of
+// the other foot: loading over the double support to the first peak, the
+// valley halfway through single support, the second peak as the other foot
+// lands. Its push-off follows in the next step.
+void GaitModel::planStance(Foot foot, double from, const StepTiming& timing) {
+  const double side = 1.0 + 2.0 * (foot == Foot::kLeft ? leftExtra_ : -leftExtra_);
+  auto force = [this, side](double mean) {
+    return mean * side * (1.0 + std::clamp(kStepForceSigma * gaussian(), -0.05, 0.05));
+  };
+  const double stance = timing.period + timing.doubleSupport;
+  const double loaded = timing.doubleSupport;
+  const double valley = (timing.doubleSupport + timing.period) / 2.0;
+  plan(foot, from + loaded, force(firstPeak_), loaded / stance, Ease::kRise);
+  plan(foot, from + valley, force(valley_), valley / stance, Ease::kSmooth);
+  plan(foot, from + timing.period, force(secondPeak_), timing.period / stance, Ease::kSmooth);
+}
+
+void GaitModel::record(double at, TruthKind kind, Foot foot) {
+  schedule({at, kind, foot, {}});
+}
+
+void GaitModel::begin(std::string_view activity, double at) {
+  if (!activity_.empty()) {
+    schedule({at, TruthKind::kEnd, Foot::kLeft, activity_});
+  }
+  schedule({at, TruthKind::kStart, Foot::kLeft, activity});
+  activity_ = activity;
+}
+
+// Keeps the events in time order, and those of one moment in the order they
+// were planned.
+void GaitModel::schedule(const TruthEvent& event) {
+  const auto later = std::upper_bound(
+      planned_.begin(), planned_.end(), event,
+      [](const TruthEvent& a, const TruthEvent& b) { return a.seconds < b.seconds; });
+  planned_.insert(later, event);
+}
+
+GaitModel::StepTiming GaitModel::nextStep() {
+  const double variation = std::clamp(kStepPeriodSigma * gaussian(), -0.075, 0.075);
+  const double period = (1.0 + variation) / walker_.cadence;
+  return {period, (2.0 * dutyFactor(walker_.cadence) - 1.0) * period};
+}
+
+double GaitModel::standingShare(Foot foot) const {
+  return 0.5 + (foot == Foot::kLeft ? leftExtra_ : -leftExtra_);
 }
 
 double GaitModel::uniform() {
@@ -317,5 +455,5 @@ double GaitModel::gaussian() {
   // Box-Muller from the engine's raw output, so every standard library gives
   // the same numbers for the same seed.
   const double radius = std::sqrt(-2.0 * std::log(uniform()));
-  return kNoiseSigma * radius * std::cos(2.0 * std::numbers::pi * uniform());
+  return radius * std::cos(2.0 * std::numbers::pi * uniform());
 }

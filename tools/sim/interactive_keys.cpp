@@ -32,6 +32,8 @@ std::optional<KeyAction> letterAction(unsigned char key) {
     case 's':
     case ' ':
       return KeyAction{false, Gait::kStand};
+    case 'f':
+      return KeyAction{false, Gait::kShift};
     case 'e':
       return KeyAction{false, Gait::kEmpty};
     case 'o':

@@ -164,7 +164,16 @@ int main(int argc, char** argv) {
     keys = std::make_unique<TerminalKeys>();
   }
 
-  GaitModel model(options->seed, options->cadence);
+  std::ofstream truth;
+  if (!options->truth.empty()) {
+    truth.open(options->truth, std::ios::binary | std::ios::trunc);
+    if (!truth) {
+      std::cerr << "veltrad-sim: cannot write --truth " << options->truth << "\n";
+      return 1;
+    }
+  }
+
+  GaitModel model({options->seed, options->weightKg, options->cadence});
   KeyDecoder decoder;
   std::optional<Gait> chosen;  // set once a key took over from the scenario
   std::optional<Gait> shown;
@@ -205,7 +214,18 @@ int main(int argc, char** argv) {
       shown = gait;
     }
     frame.clear();
-    appendFrame(model.advance(gait, framePeriod), index % options->counterModulus, frame);
+    // The first frame shows the first moment, so frame n shows the moment n / rate.
+    const Readings readings = model.advance(gait, index == 0 ? 0.0 : framePeriod);
+    appendFrame(readings, index % options->counterModulus, frame);
+    if (truth.is_open()) {
+      for (const TruthEvent& event : model.takeTruth()) {
+        truth << truthLine(event) << '\n';
+      }
+      // Whoever follows the file live sees each event by the time its frame goes out.
+      if (options->realtime) {
+        truth.flush();
+      }
+    }
     if (pty) {
       pty->write(frame);
       continue;

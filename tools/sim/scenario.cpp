@@ -48,6 +48,7 @@ Scenario demoScenario() {
            {5.0, Gait::kSideLeft},
            {5.0, Gait::kSideRight},
            {3.0, Gait::kStand},
+           {6.0, Gait::kShift},
            {4.0, Gait::kStepOff}},
           true};
 }

@@ -59,6 +59,13 @@ std::optional<SimOptions> parseSimOptions(std::span<const char* const> args, std
          return storeInRange(v, 0u, std::numeric_limits<std::uint32_t>::max(), options.seed);
        }},
       {"--cadence", [&](std::string_view v) { return storeInRange(v, 0.2, 5.0, options.cadence); }},
+      {"--weight",
+       [&](std::string_view v) { return storeInRange(v, 20.0, 250.0, options.weightKg); }},
+      {"--truth",
+       [&](std::string_view v) {
+         options.truth = v;
+         return !v.empty();
+       }},
   };
 
   for (std::size_t i = 0; i < args.size(); ++i) {
@@ -109,6 +116,10 @@ std::optional<SimOptions> parseSimOptions(std::span<const char* const> args, std
     error = "--no-realtime needs --stdout: a pseudo-terminal is read in real time";
     return std::nullopt;
   }
+  if (!options.truth.empty() && !options.play.empty()) {
+    error = "--truth needs a scenario: a recording knows no truth";
+    return std::nullopt;
+  }
   options.realtime = !realtimeOff;
   return options;
 }
@@ -131,17 +142,24 @@ std::string_view simUsage() {
          "  --play FILE            play a recording made with the graph window's record\n"
          "                         button at its recorded pace, instead of a scenario\n"
          "  --cadence STEPS        walking steps per second (default 1.8)\n"
-         "  --seed N               seed of the noise, offsets and stride variation (default 1)\n"
+         "  --weight KG            the walker's body weight (default 70)\n"
+         "  --seed N               seed of the walker, the cells, the noise and the step\n"
+         "                         variation (default 1)\n"
+         "  --truth FILE           write what the walker did to FILE, one event a line:\n"
+         "                         \"<seconds> start|end <activity>\" or \"<seconds> off|down\n"
+         "                         left|right\", in seconds since the first frame (frame n\n"
+         "                         shows the moment n/rate); activities are the gaits and\n"
+         "                         step-on\n"
          "  --stdout               write the frames to standard output instead\n"
          "  --duration SECONDS     stop after this much simulated time\n"
          "  --no-realtime          with --stdout: generate (or play) as fast as possible\n"
          "  --help                 this text\n"
          "\n"
-         "Gaits: empty, stand, walk, walk-left, walk-right, back, side-left, side-right,\n"
-         "step-off.\n"
+         "Gaits: empty, stand, shift (weight shifts while standing), walk, walk-left,\n"
+         "walk-right, back, side-left, side-right, step-off.\n"
          "\n"
          "When standard input is a terminal, keys switch the gait live:\n"
          "  Up or w: walk      Left/Right: walk-left/walk-right   Down or b: back\n"
-         "  a/d: side-left/side-right   s or space: stand   e: empty   o: step-off\n"
-         "  q: quit\n";
+         "  a/d: side-left/side-right   s or space: stand   f: shift   e: empty\n"
+         "  o: step-off   q: quit\n";
 }

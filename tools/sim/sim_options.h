@@ -17,7 +17,9 @@ struct SimOptions {
   std::optional<double> duration;       // seconds of frames; none: until stopped
   bool realtime = true;                 // false: generate as fast as possible
   std::uint32_t seed = 1;
-  double cadence = 1.8;  // steps per second
+  double cadence = 1.8;    // steps per second
+  double weightKg = 70.0;  // the walker's body weight
+  std::string truth;       // a file for the walker's truth events, one a line
   bool help = false;
 };
 
