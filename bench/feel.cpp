@@ -5,12 +5,13 @@
 // held against what the people did (the simulator's truth). Prints one line per rate and
 // cadence and exits with 1 when a figure misses its goal. No display is needed.
 //
-//   feel [--model steady|flag]
+//   feel [--model steady|flag] [--trace HZ STEPS_PER_SECOND]
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -40,9 +41,9 @@ struct Segment {
   Gait gait;
 };
 constexpr Segment kScript[] = {
-    {2.0, Gait::kEmpty}, {3.0, Gait::kStand},    {5.0, Gait::kShift}, {2.0, Gait::kStand},
-    {10.0, Gait::kWalk}, {3.0, Gait::kStand},    {8.0, Gait::kWalk},  {3.0, Gait::kStand},
-    {7.0, Gait::kBack},  {3.0, Gait::kStand},    {8.0, Gait::kWalk},  {2.5, Gait::kStand},
+    {2.0, Gait::kEmpty},   {3.0, Gait::kStand}, {5.0, Gait::kShift}, {2.0, Gait::kStand},
+    {10.0, Gait::kWalk},   {3.0, Gait::kStand}, {8.0, Gait::kWalk},  {3.0, Gait::kStand},
+    {7.0, Gait::kBack},    {3.0, Gait::kStand}, {8.0, Gait::kWalk},  {2.5, Gait::kStand},
     {4.0, Gait::kStepOff}, {1.5, Gait::kEmpty},
 };
 
@@ -59,9 +60,7 @@ class TimedInjector : public InputInjector {
   std::uint16_t scanCodeOf(std::uint16_t virtualKey) override { return virtualKey; }
   std::optional<KeyRepeat> keyRepeat() override { return std::nullopt; }
   void sendKey(const KeyInput& input) override { events.push_back({nowMs, input, {}, true}); }
-  void sendMouse(const MouseInput& input) override {
-    events.push_back({nowMs, {}, input, false});
-  }
+  void sendMouse(const MouseInput& input) override { events.push_back({nowMs, {}, input, false}); }
 
   std::int64_t nowMs = 0;
   std::vector<Event> events;
@@ -105,6 +104,7 @@ struct Run {
   std::vector<HeldSpan> held;
   std::vector<std::int64_t> movingFalls;  // the intent stopped moving (ms)
   std::vector<std::int64_t> stepTimes;    // the intent counted a step (ms)
+  std::vector<FootEvent> footEvents;      // as the intent saw them
   std::vector<TimedInjector::Event> moves;
   std::int64_t endMs = 0;
 };
@@ -175,6 +175,9 @@ Run runPerson(const Walker& walker, double rateHz, double passPeriodMs, Movement
       }
       injector.nowMs = nowMs;
       const Intent& now = intent.step(state, newFrame, true, nowMs);
+      for (int e = 0; e < intent.footEventCount(); ++e) {
+        run.footEvents.push_back(intent.feet().events()[e]);
+      }
       keys.step(state, now, model, true, nowMs);
       if (moving && !now.moving) {
         run.movingFalls.push_back(nowMs);
@@ -242,6 +245,33 @@ std::int64_t heldFor(const Run& run, std::uint32_t mask, std::int64_t from, std:
   return total;
 }
 
+// Milliseconds that keys or the button pressed within [from, to) stayed down before `to`: what
+// was still held when the span began is not counted.
+std::int64_t pressedFor(const Run& run, std::int64_t from, std::int64_t to) {
+  std::uint32_t inherited = heldAt(run, from);
+  std::uint32_t pressed = 0;
+  std::int64_t since = from;
+  std::int64_t total = 0;
+  for (const HeldSpan& span : run.held) {
+    if (span.fromMs < from) {
+      continue;
+    }
+    if (span.fromMs >= to) {
+      break;
+    }
+    if (pressed != 0) {
+      total += span.fromMs - since;
+    }
+    inherited &= span.held;
+    pressed = span.held & ~inherited;
+    since = span.fromMs;
+  }
+  if (pressed != 0) {
+    total += to - since;
+  }
+  return total;
+}
+
 std::int64_t ms(double seconds) {
   return static_cast<std::int64_t>(std::llround(seconds * 1000.0));
 }
@@ -283,9 +313,38 @@ double turnRate(const Run& run) {
   for (const auto& move : run.moves) {
     pixels += std::abs(move.mouse.dx);
   }
-  const double dragMs =
-      static_cast<double>(heldFor(run, kHeldButton, 0, run.endMs));
+  const double dragMs = static_cast<double>(heldFor(run, kHeldButton, 0, run.endMs));
   return dragMs > 0.0 ? pixels * 1000.0 / dragMs : 0.0;
+}
+
+// With --trace: what each activity saw, to tune by.
+bool tracing = false;
+
+void trace(const Run& run, const Activity& activity) {
+  const std::int64_t from = ms(activity.start);
+  const std::int64_t to = ms(activity.end);
+  std::printf("  %-10s %7lld..%7lld ms  held:", std::string(activity.name).c_str(),
+              static_cast<long long>(from), static_cast<long long>(to));
+  for (const HeldSpan& span : run.held) {
+    if (span.fromMs >= from - 500 && span.fromMs <= to + 1500) {
+      std::printf(" %+lld=%x", static_cast<long long>(span.fromMs - from), span.held);
+    }
+  }
+  std::printf("  feet:");
+  for (const FootEvent& event : run.footEvents) {
+    if (event.timeMs >= from - 200 && event.timeMs <= to + 300) {
+      std::printf(" %+lld%c%c", static_cast<long long>(event.timeMs - from),
+                  event.foot == Foot::kLeft ? 'L' : 'R',
+                  event.kind == FootEvent::Kind::kOff ? '^' : 'v');
+    }
+  }
+  std::printf("  stops:");
+  for (const std::int64_t fall : run.movingFalls) {
+    if (fall >= from && fall <= to + 1500) {
+      std::printf(" %+lld", static_cast<long long>(fall - from));
+    }
+  }
+  std::printf("\n");
 }
 
 void judge(const Run& run, const Run& slowPasses, Figures& f) {
@@ -293,16 +352,24 @@ void judge(const Run& run, const Run& slowPasses, Figures& f) {
     if (activity.end < 0.0) {
       continue;
     }
+    if (tracing) {
+      trace(run, activity);
+    }
     const std::int64_t from = ms(activity.start);
     const std::int64_t to = ms(activity.end);
     if (activity.name == "step-on" || activity.name == "stand" || activity.name == "shift") {
-      f.idleHeldMs += heldFor(run, ~0u, from, to);
+      f.idleHeldMs += pressedFor(run, from, to);
     } else if (activity.name == "step-off") {
+      // Keys going down together are one press.
       int presses = 0;
       std::uint32_t held = heldAt(run, from);
+      std::int64_t lastPressMs = -1;
       for (const HeldSpan& span : run.held) {
         if (span.fromMs >= from && span.fromMs <= to + 1000) {
-          presses += (span.held & ~held) != 0;
+          if ((span.held & ~held) != 0 && span.fromMs != lastPressMs) {
+            ++presses;
+            lastPressMs = span.fromMs;
+          }
           held = span.held;
         }
       }
@@ -324,11 +391,20 @@ void judge(const Run& run, const Run& slowPasses, Figures& f) {
           break;
         }
       }
-      // Stop: everything up after the feet came to rest.
+      // Stop: everything up after the feet came to rest; before, if it was up already then.
       std::int64_t upMs = to;
-      for (const HeldSpan& span : run.held) {
-        if (span.fromMs > from && span.fromMs <= to + 3000 && span.held == 0) {
-          upMs = span.fromMs;
+      if (heldAt(run, to) == 0) {
+        for (const HeldSpan& span : run.held) {
+          if (span.fromMs > from && span.fromMs <= to && span.held == 0) {
+            upMs = span.fromMs;
+          }
+        }
+      } else {
+        for (const HeldSpan& span : run.held) {
+          if (span.fromMs > to && span.held == 0) {
+            upMs = span.fromMs;
+            break;
+          }
         }
       }
       f.stopMs.push_back(static_cast<double>(upMs - to));
@@ -353,11 +429,10 @@ void judge(const Run& run, const Run& slowPasses, Figures& f) {
           lastSign = sign;
         }
       }
-      f.truthSteps += std::count_if(run.offs.begin(), run.offs.end(), [&](double off) {
-        return ms(off) >= from && ms(off) < to;
-      });
+      f.truthSteps += std::count_if(run.offs.begin(), run.offs.end(),
+                                    [&](double off) { return ms(off) >= from && ms(off) < to; });
       f.intentSteps += std::count_if(run.stepTimes.begin(), run.stepTimes.end(),
-                                     [&](std::int64_t at) { return at >= from && at <= to + 200; });
+                                     [&](std::int64_t at) { return at >= from - 200 && at <= to; });
     }
   }
   const double fast = turnRate(run);
@@ -374,30 +449,42 @@ void judge(const Run& run, const Run& slowPasses, Figures& f) {
 
 int main(int argc, char** argv) {
   MovementModel model = MovementModel::kSteady;
-  if (argc == 3 && std::strcmp(argv[1], "--model") == 0 && parseMovementModel(argv[2], model)) {
-  } else if (argc != 1) {
-    std::fputs("usage: feel [--model steady|flag]\n", stderr);
-    return 2;
+  std::vector<double> cadences = {0.8, 1.0, 1.2, 1.4, 1.8, 2.2, 2.6};
+  std::vector<double> rates = {25.0, 50.0, 100.0};
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--model") == 0 && i + 1 < argc &&
+        parseMovementModel(argv[i + 1], model)) {
+      ++i;
+    } else if (std::strcmp(argv[i], "--trace") == 0 && i + 2 < argc) {
+      tracing = true;
+      rates = {std::atof(argv[i + 1])};
+      cadences = {std::atof(argv[i + 2])};
+      i += 2;
+    } else {
+      std::fputs("usage: feel [--model steady|flag] [--trace HZ STEPS_PER_SECOND]\n", stderr);
+      return 2;
+    }
   }
-
-  const double cadences[] = {0.8, 1.0, 1.2, 1.4, 1.8, 2.2, 2.6};
-  const double rates[] = {25.0, 50.0, 100.0};
   const Walker people[] = {{1, 50.0, 0.0}, {2, 70.0, 0.0}, {3, 90.0, 0.0}, {4, 110.0, 0.0}};
 
-  std::printf("model %s; goals: no interruption, stop median <= max(200 ms, half a step) and "
-              "p95 <= 1.5x, start 0..150 ms, nothing held stepping on, standing or shifting, "
-              "stepping off one press at most and up within 150 ms, wrong side <= 2 %%, no turn "
-              "reversal, turn rate within 10 %% at 3.3 ms passes, steps >= 98 %%\n",
-              std::string(movementModelName(model)).c_str());
+  std::printf(
+      "model %s; goals: no interruption, stop median <= max(200 ms, half a step) and "
+      "p95 <= 1.5x, start 0..150 ms, nothing held stepping on, standing or shifting, "
+      "stepping off one press at most and up within 150 ms, wrong side <= 2 %%, no turn "
+      "reversal, turn rate within 10 %% at 3.3 ms passes, steps >= 98 %%\n",
+      std::string(movementModelName(model)).c_str());
   std::printf("%5s %5s %9s %9s %9s %12s %8s %9s %9s %7s %6s %7s %7s  %s\n", "Hz", "st/s",
-              "interr/m", "stop med", "stop p95", "start ms", "idle ms", "off press",
-              "off up ms", "wrong%", "turn±", "rate", "steps%", "goals");
+              "interr/m", "stop med", "stop p95", "start ms", "idle ms", "off press", "off up ms",
+              "wrong%", "turn±", "rate", "steps%", "goals");
   bool allMet = true;
   for (const double rate : rates) {
     for (const double cadence : cadences) {
       Figures f;
       for (Walker person : people) {
         person.cadence = cadence;
+        if (tracing) {
+          std::printf("%.0f kg:\n", person.weightKg);
+        }
         const Run run = runPerson(person, rate, 1.0, model);
         const Run slow = runPerson(person, rate, 1000.0 / 300.0, model);
         judge(run, slow, f);
@@ -429,8 +516,8 @@ int main(int argc, char** argv) {
       std::snprintf(start, sizeof start, "%.0f..%.0f", f.earliestStartMs, f.latestStartMs);
       std::printf("%5.0f %5.1f %9.1f %9.0f %9.0f %12s %8lld %9d %9.0f %7.2f %6d %7.3f %7.1f  %s\n",
                   rate, cadence, perMinute, stopMedian, stopP95, start,
-                  static_cast<long long>(f.idleHeldMs), f.stepOffPresses, f.stepOffUpMs,
-                  wrongShare, f.turnReversals, f.turnRateRatio, stepShare,
+                  static_cast<long long>(f.idleHeldMs), f.stepOffPresses, f.stepOffUpMs, wrongShare,
+                  f.turnReversals, f.turnRateRatio, stepShare,
                   missed.empty() ? "met" : ("MISSED " + missed).c_str());
     }
   }

@@ -45,7 +45,7 @@ class Application final : public SessionListener, private ModalPass {
         device_(platform, link, state),
         panel_(platform, link, state),
         outputs_(platform, state, outputOptions),
-        graph_(platform, state, link.tap) {
+        graph_(platform, state, link.tap, outputs_.walkIntent()) {
     panel_.connectRequested = [this] {
       device_.connect();
       panel_.showConnection();

@@ -12,6 +12,8 @@
 #include "graph/walk_history.h"
 #include "locomotion/walk_state.h"
 #include "output/heading_zone.h"
+#include "output/walk_intent.h"
+#include "output/zone_table.h"
 #include "ui/ui_sub_window.h"
 
 namespace {
@@ -74,39 +76,35 @@ std::string keyName(std::int32_t code) {
   }
 }
 
-// What each heading zone does in the current modes: the key pressed, the mouse turn, or in VR
-// mode the direction of the record's heading.
-struct ZoneNames {
-  std::string ahead, left, right, backward;
-};
-
-ZoneNames zoneNames(const WalkState& s) {
+// What each heading zone does in the current modes: the keys held or the mouse turn, as the
+// zone table gives them, or in VR mode the direction of the record's heading.
+std::string zoneName(const WalkState& s, HeadingZone zone) {
   if (s.appMode != kAppModeDesktop) {
-    return {"前 (VR)", "左 (VR)", "右 (VR)", "後ろ (VR)"};
+    switch (zone) {
+      case HeadingZone::kBackward:
+        return "後ろ (VR)";
+      case HeadingZone::kLeft:
+        return "左 (VR)";
+      case HeadingZone::kRight:
+        return "右 (VR)";
+      case HeadingZone::kAhead:
+      case HeadingZone::kOnBoundary:
+        return "前 (VR)";
+    }
   }
-  const std::string front = keyName(s.moveFrontKeyCode);
-  if (s.moveMode == kMoveModeTurn) {
-    return {"前 " + front, "左 " + front + "+" + keyName(s.moveLeftKeyCode),
-            "右 " + front + "+" + keyName(s.moveRightKeyCode), "回転 マウス"};
+  const ZoneRow& row = zoneRow(s.moveMode, zone);
+  if (row.mouseTurn) {
+    return std::string(row.word) + " マウス";
   }
-  return {"前 " + front, "左 " + keyName(s.moveLeftKeyCode), "右 " + keyName(s.moveRightKeyCode),
-          "後ろ " + keyName(s.moveBackKeyCode)};
-}
-
-std::string zoneText(const WalkState& s, const ZoneNames& names) {
-  switch (headingZone(s)) {
-    case HeadingZone::kBackward:
-      return names.backward;
-    case HeadingZone::kLeft:
-      return names.left;
-    case HeadingZone::kRight:
-      return names.right;
-    case HeadingZone::kAhead:
-      return names.ahead;
-    case HeadingZone::kOnBoundary:
-      break;
+  const std::int32_t codes[] = {s.moveFrontKeyCode, s.moveLeftKeyCode, s.moveBackKeyCode,
+                                s.moveRightKeyCode};
+  std::string keys;
+  for (const MoveKey key : kMoveKeys) {
+    if (row.heldKeys & keyBit(key)) {
+      keys += (keys.empty() ? "" : "+") + keyName(codes[static_cast<std::size_t>(key)]);
+    }
   }
-  return "境界";
+  return std::string(row.word) + (keys.empty() ? "" : " " + keys);
 }
 
 // The column of a frame at `timeMs` when the newest frame is at `newestMs`: the newest at the
@@ -219,16 +217,25 @@ class ValueLines {
 };
 
 void paintMotion(Canvas& canvas, const GraphLayout& layout, const WalkHistory& history,
-                 const WalkState& s, std::vector<Rect>& runs) {
+                 const WalkState& s, const Intent& intent, std::vector<Rect>& runs) {
   const Rect& plot = layout.motionPlot;
   const double top = motionScaleTop(history, s.walkFThreshold);
   plotFrame(canvas, plot, number("%g", top), "", "0");
   label(canvas, layout.motionTitle, {layout.motionTitle.left, layout.motionTitle.top},
-        "動きの大きさ（黄線: 歩行しきい値、緑: 歩行中、白印: 一歩）", kText);
+        "動きの大きさ（黄線: しきい値、緑: 歩行フラグ、青: 歩く意図、下: 左右の足、白印: 一歩）",
+        kText);
   if (!history.empty()) {
-    // The walking band and the step marks, as runs of columns.
+    // The walking flag's band in the upper half, the intent's in the lower half, each foot on
+    // the platform as a strip along the bottom, and the step marks, as runs of columns.
     const std::int64_t newestMs = history.newest().timeMs;
+    const int middle = (plot.top + plot.bottom) / 2;
+    const Rect intentRows{plot.left, middle, plot.right, plot.bottom - 8};
+    const Rect leftRows{plot.left, plot.bottom - 7, plot.right, plot.bottom - 4};
+    const Rect rightRows{plot.left, plot.bottom - 3, plot.right, plot.bottom};
     runs.clear();
+    std::vector<Rect> intentRuns;
+    std::vector<Rect> leftRuns;
+    std::vector<Rect> rightRuns;
     std::vector<Rect> steps;
     for (std::size_t i = firstShown(history); i < history.size(); ++i) {
       const WalkSample& sample = history[i];
@@ -236,18 +243,33 @@ void paintMotion(Canvas& canvas, const GraphLayout& layout, const WalkHistory& h
       const int end = i + 1 < history.size()
                           ? std::max(column + 1, columnOf(plot, history[i + 1].timeMs, newestMs))
                           : plot.right;
-      if (sample.walking) {
-        if (!runs.empty() && runs.back().right >= column) {
-          runs.back().right = std::min(plot.right, end);
+      const auto extend = [&](std::vector<Rect>& into, const Rect& rows) {
+        if (!into.empty() && into.back().right >= column) {
+          into.back().right = std::min(plot.right, end);
         } else {
-          runs.push_back({column, plot.top, std::min(plot.right, end), plot.bottom});
+          into.push_back({column, rows.top, std::min(plot.right, end), rows.bottom});
         }
+      };
+      if (sample.walking) {
+        extend(runs, {plot.left, plot.top, plot.right, middle});
+      }
+      if (sample.moving) {
+        extend(intentRuns, intentRows);
+      }
+      if (sample.leftDown) {
+        extend(leftRuns, leftRows);
+      }
+      if (sample.rightDown) {
+        extend(rightRuns, rightRows);
       }
       if (sample.step) {
         steps.push_back({column, plot.top, column + 1, plot.top + 8});
       }
     }
     canvas.fillRects(runs, kWalkingBand);
+    canvas.fillRects(intentRuns, kIntentBand);
+    canvas.fillRects(leftRuns, kLeftAverage);
+    canvas.fillRects(rightRuns, kRightAverage);
     canvas.fillRects(steps, kStep);
   }
   horizontalLine(canvas, plot, plotRow(plot, s.walkFThreshold, 0.0, top), kThreshold);
@@ -258,28 +280,40 @@ void paintMotion(Canvas& canvas, const GraphLayout& layout, const WalkHistory& h
   ValueLines values(canvas, layout.motionValues);
   values.add("動き " + number("%.4f", s.motionLevel), kMotion);
   values.add("しきい値 " + number("%.2f", s.walkFThreshold), kThreshold);
-  values.add(s.walking == 1 ? "歩行中" : "止まっています", s.walking == 1 ? kFrontBack : kText);
+  values.add(s.walking == 1 ? "フラグ 歩行中" : "フラグ 止まっています",
+             s.walking == 1 ? kFrontBack : kText);
+  values.add(intent.moving ? "意図 歩いています" : "意図 止まっています",
+             intent.moving ? kValue : kText);
+  if (!history.empty()) {
+    const WalkSample& newest = history.newest();
+    values.add(std::string("足 左") + (newest.leftDown ? "●" : "○") + " 右" +
+                   (newest.rightDown ? "●" : "○"),
+               kText);
+  }
   values.add("歩数 " + std::to_string(s.numStep), kText);
 }
 
 void paintHeading(Canvas& canvas, const GraphLayout& layout, const WalkHistory& history,
-                  const WalkState& s, std::vector<Rect>& runs) {
+                  const WalkState& s, const Intent& intent, std::vector<Rect>& runs) {
   const Rect& plot = layout.headingPlot;
   plotFrame(canvas, plot, "180°", "0°", "-180°");
   label(canvas, layout.headingTitle, {layout.headingTitle.left, layout.headingTitle.top},
         "向きの角度 [°]（0: 前、負: 左。黄線: しきい値、帯: ゾーン）", kText);
-  const ZoneNames names = zoneNames(s);
+  const std::string backward = zoneName(s, HeadingZone::kBackward);
+  const std::string right = zoneName(s, HeadingZone::kRight);
+  const std::string ahead = zoneName(s, HeadingZone::kAhead);
+  const std::string left = zoneName(s, HeadingZone::kLeft);
   // The zones from the top (+180) down: backward, right, ahead, left, backward.
   struct Band {
     double high, low;
     Color color;
     const std::string* name;
   };
-  const Band bands[] = {{kHalfTurn, s.thresholdR, kBackwardZone, &names.backward},
-                        {s.thresholdR, s.thresholdFR, kSideZone, &names.right},
-                        {s.thresholdFR, s.thresholdFL, kAheadZone, &names.ahead},
-                        {s.thresholdFL, s.thresholdL, kSideZone, &names.left},
-                        {s.thresholdL, -kHalfTurn, kBackwardZone, &names.backward}};
+  const Band bands[] = {{kHalfTurn, s.thresholdR, kBackwardZone, &backward},
+                        {s.thresholdR, s.thresholdFR, kSideZone, &right},
+                        {s.thresholdFR, s.thresholdFL, kAheadZone, &ahead},
+                        {s.thresholdFL, s.thresholdL, kSideZone, &left},
+                        {s.thresholdL, -kHalfTurn, kBackwardZone, &backward}};
   for (const Band& band : bands) {
     const int top = plotRow(plot, band.high, -kHalfTurn, kHalfTurn);
     const int bottom = plotRow(plot, band.low, -kHalfTurn, kHalfTurn) + 1;
@@ -301,7 +335,7 @@ void paintHeading(Canvas& canvas, const GraphLayout& layout, const WalkHistory& 
 
   ValueLines values(canvas, layout.headingValues);
   values.add("角度 " + number("%.1f°", s.headingAngle), kHeading);
-  values.add("ゾーン " + zoneText(s, names), kValue);
+  values.add("ゾーン " + zoneName(s, intent.zone), kValue);
   values.add("L " + number("%.0f", s.thresholdL) + "  FL " + number("%.0f", s.thresholdFL),
              kThreshold);
   values.add("FR " + number("%.0f", s.thresholdFR) + "  R " + number("%.0f", s.thresholdR),
@@ -414,7 +448,7 @@ double motionScaleTop(const WalkHistory& history, float walkFThreshold) {
 }
 
 void paintGraph(Canvas& canvas, Size client, const WalkHistory& history, const WalkState& state,
-                std::string_view status, Color statusColor) {
+                const Intent& intent, std::string_view status, Color statusColor) {
   const GraphLayout layout = graphLayout(client);
   // Around the record button, which paints itself.
   const Rect& button = layout.recordButton;
@@ -427,8 +461,8 @@ void paintGraph(Canvas& canvas, Size client, const WalkHistory& history, const W
 
   std::vector<Rect> runs;
   runs.reserve(static_cast<std::size_t>(client.width));
-  paintMotion(canvas, layout, history, state, runs);
-  paintHeading(canvas, layout, history, state, runs);
+  paintMotion(canvas, layout, history, state, intent, runs);
+  paintHeading(canvas, layout, history, state, intent, runs);
   paintBalance(canvas, layout, history, state, runs);
   paintTimeAxis(canvas, layout);
 }

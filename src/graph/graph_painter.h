@@ -6,6 +6,7 @@
 #include "platform/geometry.h"
 
 class WalkHistory;
+struct Intent;
 struct WalkState;
 
 // Where the graph window's parts lie in its client area, in pixels. Each plot shows the last
@@ -15,7 +16,7 @@ struct GraphLayout {
   Rect recordButton;  // the record button (a child window, not painted here)
   Rect status;        // the recording's state, right of the button
   Rect motionTitle;
-  Rect motionPlot;  // motion level, walking threshold, walking band, steps
+  Rect motionPlot;  // motion level, walking threshold, walking and intent bands, feet, steps
   Rect motionValues;
   Rect headingTitle;
   Rect headingPlot;  // heading angle, its four thresholds and the zones between them
@@ -40,6 +41,7 @@ inline constexpr Color kText = 0xFFFFFF;
 inline constexpr Color kValue = 0xFFFF00;      // cyan, as the panel's live values
 inline constexpr Color kThreshold = 0x00FFFF;  // yellow
 inline constexpr Color kWalkingBand = 0x1F4A1F;
+inline constexpr Color kIntentBand = 0x6A3A1A;  // blue
 inline constexpr Color kStep = 0xFFFFFF;
 inline constexpr Color kMotion = 0xFFFF00;
 inline constexpr Color kHeading = 0x00A0FF;  // orange
@@ -66,6 +68,7 @@ int plotRow(const Rect& plot, double value, double low, double high);
 double motionScaleTop(const WalkHistory& history, float walkFThreshold);
 
 // Paints the whole client area but the record button: the three plots with their axes, labels
-// and current values, and `status` (UTF-8) beside the button in `statusColor`.
+// and current values, and `status` (UTF-8) beside the button in `statusColor`. `intent` is what
+// the outputs follow now: its zone names the key in effect.
 void paintGraph(Canvas& canvas, Size client, const WalkHistory& history, const WalkState& state,
-                std::string_view status, Color statusColor);
+                const Intent& intent, std::string_view status, Color statusColor);

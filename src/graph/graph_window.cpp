@@ -6,6 +6,7 @@
 
 #include "graph/graph_painter.h"
 #include "locomotion/walk_state.h"
+#include "output/walk_intent.h"
 #include "platform/platform.h"
 #include "platform/window_messages.h"
 #include "resources/resources.h"
@@ -24,8 +25,9 @@ constexpr std::string_view kRecordingsFolder = "recordings";
 
 }  // namespace
 
-GraphWindow::GraphWindow(Platform& platform, WalkState& state, StreamTap& tap)
-    : recorder(tap), platform_(platform), state_(state) {}
+GraphWindow::GraphWindow(Platform& platform, WalkState& state, StreamTap& tap,
+                         const WalkIntent& intent)
+    : recorder(tap), platform_(platform), state_(state), intent_(intent) {}
 
 void GraphWindow::createWindow() {
   const Size screen = platform_.windows.screenSize();
@@ -54,7 +56,7 @@ void GraphWindow::observePass(bool newFrame, bool connectionChanged, std::int64_
     history.clear();
   }
   if (newFrame) {
-    history.record(state_, nowMs);
+    history.record(state_, intent_, nowMs);
   }
 }
 
@@ -94,8 +96,8 @@ void GraphWindow::onPaint() {
   Canvas& canvas = system->beginPaint(handle);
   const Rect client = system->clientRect(handle);
   const bool failed = recorder.state() == StreamRecorder::State::kFailed;
-  paintGraph(canvas, {client.width(), client.height()}, history, state_, paintedStatus_,
-             failed ? graph_colors::kFailure : graph_colors::kText);
+  paintGraph(canvas, {client.width(), client.height()}, history, state_, intent_.intent(),
+             paintedStatus_, failed ? graph_colors::kFailure : graph_colors::kText);
   system->endPaint(handle);
 }
 

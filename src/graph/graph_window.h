@@ -12,6 +12,7 @@
 struct Platform;
 struct WalkState;
 class StreamTap;
+class WalkIntent;
 
 // The graph window "Veltrad グラフ": the last ten seconds of the walking state drawn against
 // the thresholds the panel sets, and the record button that keeps the device's byte stream in
@@ -21,8 +22,9 @@ class GraphWindow final : public UI_Window {
  public:
   static constexpr std::int32_t kCommandRecord = 1;
 
-  // No window exists yet. `tap` is where the serial reader hands its bytes.
-  GraphWindow(Platform& platform, WalkState& state, StreamTap& tap);
+  // No window exists yet. `tap` is where the serial reader hands its bytes; `intent` is the
+  // walk intent the outputs follow.
+  GraphWindow(Platform& platform, WalkState& state, StreamTap& tap, const WalkIntent& intent);
   GraphWindow(const GraphWindow&) = delete;
   GraphWindow& operator=(const GraphWindow&) = delete;
 
@@ -58,6 +60,7 @@ class GraphWindow final : public UI_Window {
 
   Platform& platform_;
   WalkState& state_;
+  const WalkIntent& intent_;
   // What the last paint showed.
   std::uint64_t paintedVersion_ = 0;
   Settings paintedSettings_{};

@@ -1,8 +1,9 @@
 #include "graph/walk_history.h"
 
 #include "locomotion/walk_state.h"
+#include "output/walk_intent.h"
 
-void WalkHistory::record(const WalkState& state, std::int64_t timeMs) {
+void WalkHistory::record(const WalkState& state, const WalkIntent& intent, std::int64_t timeMs) {
   WalkSample sample;
   sample.timeMs = timeMs;
   sample.motionLevel = state.motionLevel;
@@ -12,6 +13,9 @@ void WalkHistory::record(const WalkState& state, std::int64_t timeMs) {
   sample.frontBackMean = state.frontBackMean;
   sample.lateralMean = state.lateralMean;
   sample.walking = state.walking == 1;
+  sample.moving = intent.intent().moving;
+  sample.leftDown = intent.feet().down(Foot::kLeft);
+  sample.rightDown = intent.feet().down(Foot::kRight);
   // Each foot counts at most one step a frame; a total reset on the panel is no step.
   const std::uint32_t counted =
       static_cast<std::uint32_t>(state.numStep) - static_cast<std::uint32_t>(lastStepTotal_);

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
+class WalkIntent;
 struct WalkState;
 
 // What the graph shows of one device frame.
@@ -15,7 +16,10 @@ struct WalkSample {
   float rightAverage = 0.0f;
   float frontBackMean = 0.0f;  // front minus back, sliding mean
   float lateralMean = 0.0f;    // left minus right, sliding mean
-  bool walking = false;
+  bool walking = false;        // the walking flag
+  bool moving = false;         // the walk intent
+  bool leftDown = false;       // each foot on the platform
+  bool rightDown = false;
   bool step = false;  // the step total went up on this frame
 };
 
@@ -28,8 +32,8 @@ class WalkHistory {
   // Ten seconds of a device as fast as 400 frames a second.
   static constexpr std::size_t kCapacity = 4096;
 
-  // Adds the frame `state` just decided on, at `timeMs`.
-  void record(const WalkState& state, std::int64_t timeMs);
+  // Adds the frame `state` and `intent` just decided on, at `timeMs`.
+  void record(const WalkState& state, const WalkIntent& intent, std::int64_t timeMs);
   // Forgets every sample (a new connection starts a new graph).
   void clear();
 

@@ -1,5 +1,6 @@
 #include "output/foot_contact.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "locomotion/walk_state.h"
@@ -7,8 +8,17 @@
 namespace {
 
 // Shares of the body weight: a foot below the first is in the air, above the second it stands.
-constexpr double kOffShare = 0.04;
-constexpr double kDownShare = 0.10;
+// A foot resting on the platform while the weight shifts carries its leg, several times more
+// than the first; the noise of four cells, a small fraction of it.
+constexpr double kOffShare = 0.01;
+constexpr double kDownShare = 0.06;
+// A foot leaves when it has stayed below kOffShare this long: the last of a push-off unloads
+// within a few milliseconds, so a frame in it never makes the foot leave before it does.
+constexpr std::int64_t kLiftMs = 12;
+// Whatever the weight learned so far, a foot needs this load to stand and less than half of it
+// to be in the air (calibrated maxima: about 1.2 kg with the default maxima; the noise of four
+// cells is a tenth of that). While someone steps on, the weight is still small.
+constexpr double kLeastFootLoad = 0.06;
 // Below this share of the body weight the platform is empty.
 constexpr double kEmptyShare = 0.2;
 // Anybody on the platform carries more than this (calibrated maxima: about 5 kg with the
@@ -68,12 +78,26 @@ int FootContact::frame(const WalkState& state, std::int64_t timeMs) {
     if (!occupied_) {
       down_[i] = false;
     } else if (down_[i]) {
-      down_[i] = load_[i] >= kOffShare * bodyWeight_;
+      if (load_[i] >= offLoad()) {
+        lightSinceMs_[i] = -1;
+      } else if (lightSinceMs_[i] < 0) {
+        lightSinceMs_[i] = timeMs;
+      }
+      down_[i] = lightSinceMs_[i] < 0 || timeMs - lightSinceMs_[i] < kLiftMs;
     } else {
-      down_[i] = load_[i] > kDownShare * bodyWeight_;
+      down_[i] = load_[i] > std::max(kDownShare * bodyWeight_, kLeastFootLoad);
+      if (load_[i] < offLoad()) {
+        lightSinceMs_[i] = -1;
+      } else if (lightSinceMs_[i] < 0) {
+        lightSinceMs_[i] = timeMs;
+      }
     }
     if (down_[i] != wasDown) {
-      events_[count++] = {down_[i] ? FootEvent::Kind::kDown : FootEvent::Kind::kOff, foot, timeMs};
+      // The event's moment: the first frame on which the load had sunk to the air's level
+      // (off) or risen from it (down).
+      events_[count++] = {down_[i] ? FootEvent::Kind::kDown : FootEvent::Kind::kOff, foot,
+                          lightSinceMs_[i] < 0 ? timeMs : lightSinceMs_[i]};
+      lightSinceMs_[i] = -1;
     }
   }
 
@@ -101,6 +125,10 @@ void FootContact::forget() {
 
 bool FootContact::leaving() const {
   return occupied_ && (!down_[0] || !down_[1]) && total() < kLeavingShare * bodyWeight_;
+}
+
+double FootContact::offLoad() const {
+  return std::max(kOffShare * bodyWeight_, kLeastFootLoad / 2.0);
 }
 
 void FootContact::learnWeight(std::int64_t timeMs) {

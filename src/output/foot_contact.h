@@ -7,7 +7,8 @@ struct WalkState;
 
 enum class Foot { kLeft, kRight };
 
-// A foot landing on the platform or leaving it.
+// A foot landing on the platform or leaving it, at the first frame that showed it (a foot is
+// known to have left or landed a little later).
 struct FootEvent {
   enum class Kind { kOff, kDown };
   Kind kind = Kind::kDown;
@@ -20,8 +21,9 @@ struct FootEvent {
 //
 // Loads are in calibrated maxima (a cell's load over its maximum; the four cells of a foot
 // summed), so the two half-sensitivity cells count as much as the others. A foot is in the air
-// when it carries less than 4 % of the body weight and lands again above 10 %: a foot resting on
-// the platform during a weight shift still carries its leg, while a lifted one carries nothing.
+// when it has carried less than 1 % of the body weight for a moment and lands again above 6 %:
+// a foot resting on the platform during a weight shift still carries its leg, while a lifted
+// one carries nothing.
 // Every duration is measured in milliseconds on the caller's clock, so the same walk reads the
 // same at any frame rate.
 class FootContact {
@@ -53,9 +55,14 @@ class FootContact {
 
  private:
   void learnWeight(std::int64_t timeMs);
+  // Below this load a foot is in the air.
+  double offLoad() const;
 
   std::array<double, 2> load_{};
   std::array<bool, 2> down_{};
+  // The first frame of a foot's load on the far side of kOffShare: a foot down below it, or a foot
+  // in the air above it; -1 while it is not.
+  std::array<std::int64_t, 2> lightSinceMs_ = {-1, -1};
   std::array<FootEvent, 2> events_{};
   double bodyWeight_ = 0.0;
   bool occupied_ = false;

@@ -13,11 +13,13 @@ namespace {
 // A step starts walking only while the other foot carries most of the body.
 constexpr double kCarryShare = 0.6;
 // The load stops moving between the feet: the trailing foot's share of the load sinks slower
-// than this (per second) while both feet carry a fair part of it. In a stride's double support
-// the trailing foot hands its whole load on, several times faster.
-constexpr double kRestRate = 1.0;
-constexpr double kRestShareLow = 0.25;
-constexpr double kRestShareHigh = 0.75;
+// than this share of the walk's own pace of handing it on (its whole load in one double
+// support), while both feet carry a fair part of it. Before the walk has shown its double
+// support, slower than kFirstRestRate per second.
+constexpr double kRestRateShare = 0.4;
+constexpr double kFirstRestRate = 1.0;
+constexpr double kRestShareLow = 0.2;
+constexpr double kRestShareHigh = 0.82;
 constexpr std::int64_t kRestWindowMs = 80;
 // A double support longer than the walk's own by this much is a stop; before the walk has
 // shown its own, one this long is.
@@ -32,11 +34,15 @@ constexpr std::int64_t kShortestHeadingWindowMs = 600;
 constexpr std::int64_t kLongestHeadingWindowMs = 2500;
 constexpr std::int64_t kStandingHeadingWindowMs = 1000;
 constexpr std::int64_t kFirstStepPeriodMs = 700;
+// Standing, only frames with each foot carrying at least this share tell the lean.
+constexpr double kEvenShareLow = 0.3;
 // A zone is taken when the heading lies this far inside it, for this long.
 constexpr float kZoneMarginDegrees = 8.0f;
 constexpr std::int64_t kZoneHoldMs = 200;
 // A heading vector shorter than this share of the mean cell load is no lean: straight ahead.
-constexpr double kLeastLean = 0.04;
+// Standing evenly, or a person who favours one foot, stays well below it; a lean to walk
+// sideways or backward puts the stride's mean well above it.
+constexpr double kLeastLean = 0.15;
 
 // The walking state's own divisor, so the angles compare with its thresholds exactly.
 constexpr double kHalfTurnRadians = 3.14159265359;
@@ -130,6 +136,12 @@ void WalkIntent::stepFlag(const WalkState& state, bool newFrame, std::int64_t no
   }
   lastZone_ = intent_.zone;
   if (newFrame) {
+    // The flag's steps are the step total's.
+    const std::int64_t added = static_cast<std::int64_t>(state.numStep) - lastStepTotal_;
+    if (intent_.moving && (added == 1 || added == 2)) {
+      steps_ += added;
+    }
+    lastStepTotal_ = state.numStep;
     followPace(state.numStep, nowMs);
   }
 }
@@ -148,18 +160,19 @@ void WalkIntent::followFeet(std::int64_t nowMs) {
   for (int i = 0; i < footEvents_; ++i) {
     const FootEvent& event = feet.events()[i];
     const Foot other = FootContact::other(event.foot);
-    lastEventMs_ = nowMs;
+    const std::int64_t atMs = event.timeMs;
+    lastEventMs_ = atMs;
     if (event.kind == FootEvent::Kind::kOff) {
       if (intent_.moving) {
         ++steps_;
         if (lastOffMs_ >= 0) {
           std::shift_right(stepIntervalMs_.begin(), stepIntervalMs_.end(), 1);
-          stepIntervalMs_[0] = nowMs - lastOffMs_;
+          stepIntervalMs_[0] = atMs - lastOffMs_;
           stepIntervalCount_ = std::min(stepIntervalCount_ + 1, 4);
         }
         if (doubleSupportSinceMs_ >= 0) {
           std::shift_right(doubleSupportMs_.begin(), doubleSupportMs_.end(), 1);
-          doubleSupportMs_[0] = nowMs - doubleSupportSinceMs_;
+          doubleSupportMs_[0] = atMs - doubleSupportSinceMs_;
           doubleSupportCount_ = std::min(doubleSupportCount_ + 1, 4);
         }
       } else if (feet.settled() && feet.down(other) &&
@@ -168,9 +181,9 @@ void WalkIntent::followFeet(std::int64_t nowMs) {
         ++steps_;
       }
       doubleSupportSinceMs_ = -1;
-      lastOffMs_ = nowMs;
+      lastOffMs_ = atMs;
     } else if (intent_.moving && feet.down(other)) {
-      doubleSupportSinceMs_ = nowMs;
+      doubleSupportSinceMs_ = atMs;
       trailing_ = other;
       shareCount_ = 0;
     }
@@ -204,10 +217,13 @@ void WalkIntent::followFeet(std::int64_t nowMs) {
 bool WalkIntent::atRest(std::int64_t nowMs) const {
   const std::int64_t sinceMs = nowMs - doubleSupportSinceMs_;
   std::int64_t longestMs = kFirstDoubleSupportMs;
+  double restRate = kFirstRestRate;
   if (doubleSupportCount_ > 0) {
-    const std::int64_t typical = middleOf(doubleSupportMs_, doubleSupportCount_);
+    const std::int64_t typical =
+        std::max<std::int64_t>(middleOf(doubleSupportMs_, doubleSupportCount_), kRestWindowMs / 2);
     longestMs = static_cast<std::int64_t>(kDoubleSupportStretch * static_cast<double>(typical)) +
                 kDoubleSupportSlackMs;
+    restRate = kRestRateShare * 1000.0 / static_cast<double>(typical);
   }
   if (sinceMs > longestMs) {
     return true;
@@ -223,15 +239,19 @@ bool WalkIntent::atRest(std::int64_t nowMs) const {
     if (spanMs >= kRestWindowMs) {
       const double sinking = (older.trailingShare - newest.trailingShare) * 1000.0 / spanMs;
       return newest.trailingShare >= kRestShareLow && newest.trailingShare <= kRestShareHigh &&
-             sinking < kRestRate;
+             sinking < restRate;
     }
   }
   return false;
 }
 
 void WalkIntent::recordHeading(const WalkState& state, std::int64_t nowMs) {
+  const double total = feet_.total();
+  const double leftShare = total > 0.0 ? feet_.load(Foot::kLeft) / total : 0.0;
+  const bool even = feet_.down(Foot::kLeft) && feet_.down(Foot::kRight) &&
+                    leftShare >= kEvenShareLow && leftShare <= 1.0 - kEvenShareLow;
   heading_[headingNext_] = {nowMs, state.lateralHistory[0], state.frontBackHistory[0],
-                            (state.leftAverage + state.rightAverage) * 0.5f};
+                            (state.leftAverage + state.rightAverage) * 0.5f, even};
   headingNext_ = (headingNext_ + 1) % kHeadingCapacity;
   headingCount_ = std::min(headingCount_ + 1, kHeadingCapacity);
 }
@@ -250,6 +270,10 @@ void WalkIntent::followZone(const WalkState& state, std::int64_t nowMs) {
         heading_[(headingNext_ + kHeadingCapacity - 1 - back) % kHeadingCapacity];
     if (nowMs - sample.timeMs >= windowMs) {
       break;
+    }
+    // Standing, the weight moving onto one foot to step (or to step off) is no lean.
+    if (!intent_.moving && !sample.even) {
+      continue;
     }
     lateral += sample.lateral;
     frontBack += sample.frontBack;
@@ -278,8 +302,11 @@ void WalkIntent::followZone(const WalkState& state, std::int64_t nowMs) {
     candidate_ = *clear;
     candidateSinceMs_ = nowMs;
   }
-  // Standing, the zone follows at once, so the first step already goes the right way.
-  if (!intent_.moving || nowMs - candidateSinceMs_ >= kZoneHoldMs) {
+  // Standing, the zone follows at once, so the first step already goes the right way. Walking,
+  // only a window of whole strides tells a lean from the foot that carries the weight, so the
+  // first stride keeps the zone it started with.
+  const bool wholeStride = nowMs - walkStartMs_ >= windowMs;
+  if (!intent_.moving || (wholeStride && nowMs - candidateSinceMs_ >= kZoneHoldMs)) {
     if (*clear == HeadingZone::kBackward) {
       intent_.turnRight = angle > 0.0f;
     }
@@ -302,6 +329,7 @@ void WalkIntent::followPace(std::int64_t stepCount, std::int64_t nowMs) {
 
 void WalkIntent::startMoving(std::int64_t nowMs) {
   intent_.moving = true;
+  walkStartMs_ = nowMs;
   lastEventMs_ = nowMs;
   doubleSupportSinceMs_ = -1;
   // A new walk is judged on its own strides.

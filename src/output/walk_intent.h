@@ -63,7 +63,8 @@ class WalkIntent {
   const FootContact& feet() const { return feet_; }
   // Foot events of the last new frame.
   int footEventCount() const { return footEvents_; }
-  // Steps the intent took: every foot leaving the platform while walking.
+  // Steps the intent took: every foot leaving the platform while walking (steady), the step
+  // total's steps while the flag is up (flag).
   std::int64_t steps() const { return steps_; }
 
  private:
@@ -72,6 +73,7 @@ class WalkIntent {
     float lateral;
     float frontBack;
     float meanCellLoad;
+    bool even;  // standing evenly on both feet
   };
   static constexpr std::size_t kHeadingCapacity = 1024;
 
@@ -96,6 +98,7 @@ class WalkIntent {
   double paceTimeMs_ = 0.0;  // when the pace last changed
 
   // Steady model: the last foot events and the walk's own double support.
+  std::int64_t walkStartMs_ = 0;
   std::int64_t lastOffMs_ = -1;
   std::int64_t lastEventMs_ = -1;
   std::int64_t doubleSupportSinceMs_ = -1;         // -1 outside a double support while moving
@@ -121,4 +124,5 @@ class WalkIntent {
   HeadingZone candidate_ = HeadingZone::kAhead;
   std::int64_t candidateSinceMs_ = 0;
   HeadingZone lastZone_ = HeadingZone::kAhead;  // for the flag model's turn side
+  std::int32_t lastStepTotal_ = 0;              // for the flag model's steps
 };

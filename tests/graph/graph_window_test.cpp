@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 #include <string>
@@ -11,6 +12,7 @@
 
 #include "graph/graph_painter.h"
 #include "locomotion/walk_state.h"
+#include "output/walk_intent.h"
 #include "platform/fake/fake_platform.h"
 #include "platform/window_messages.h"
 #include "sensor/stream_tap.h"
@@ -41,6 +43,7 @@ class GraphWindowTest : public ::testing::Test {
     for (int i = 0; i < count; ++i) {
       change(i, state);
       fake.sleeper.advance(40);
+      intent.step(state, true, true, fake.sleeper.nowMilliseconds());
       graph.observePass(true, false, fake.sleeper.nowMilliseconds());
     }
   }
@@ -71,7 +74,8 @@ class GraphWindowTest : public ::testing::Test {
   Platform platform = fake.platform();
   WalkState state;
   StreamTap tap;
-  GraphWindow graph{platform, state, tap};
+  WalkIntent intent;
+  GraphWindow graph{platform, state, tap, intent};
   const GraphLayout layout = graphLayout(kGraphClientSize);
 };
 
@@ -92,6 +96,34 @@ TEST_F(GraphWindowTest, OpensWithTheTitleAndSizeAndDrawsNothingWhileHidden) {
   EXPECT_FALSE(surface->visible()) << "the close box hides it";
   stream(5, [](int, WalkState& s) { s.motionLevel += 0.01f; });
   EXPECT_TRUE(paint().empty());
+}
+
+// Fills of `color` inside `rows` of the motion plot.
+int fillsIn(const std::vector<DrawOp>& ops, Color color, int top, int bottom) {
+  return static_cast<int>(std::count_if(ops.begin(), ops.end(), [&](const DrawOp& op) {
+    return op.op == DrawOpKind::fill && op.color == color && op.rect.top >= top &&
+           op.rect.bottom <= bottom && op.rect.width() > 1;
+  }));
+}
+
+// The walking flag's band above, the intent's below, and a strip per foot on the platform.
+TEST_F(GraphWindowTest, TheFlagTheIntentAndEachFootHaveTheirOwnBand) {
+  graph.showGraph();
+  const Rect& plot = layout.motionPlot;
+  const int middle = (plot.top + plot.bottom) / 2;
+  intent.setModel(MovementModel::kFlag);
+  // Standing on the left foot only, the flag down: the left foot's strip, no band.
+  stream(10, [](int, WalkState& s) { s.load = {50, 50, 50, 50, 0, 0, 0, 0}; });
+  std::vector<DrawOp> ops = paint();
+  EXPECT_EQ(fillsIn(ops, kLeftAverage, plot.bottom - 7, plot.bottom - 4), 1);
+  EXPECT_EQ(fillsIn(ops, kRightAverage, plot.bottom - 3, plot.bottom), 0);
+  EXPECT_EQ(fillsIn(ops, kWalkingBand, plot.top, middle), 0);
+  EXPECT_EQ(fillsIn(ops, kIntentBand, middle, plot.bottom), 0);
+  // The flag up: the flag's band above and, as the flag model follows it, the intent's below.
+  stream(10, [](int, WalkState& s) { s.walking = 1; });
+  ops = paint();
+  EXPECT_EQ(fillsIn(ops, kWalkingBand, plot.top, middle), 1);
+  EXPECT_EQ(fillsIn(ops, kIntentBand, middle, plot.bottom - 8), 1);
 }
 
 TEST_F(GraphWindowTest, TheThresholdLineFollowsWalkFThreshold) {
@@ -178,11 +210,12 @@ TEST_F(GraphWindowTest, TracesFollowAScriptedStream) {
       EXPECT_LE(op.rect.right, motion.right);
     }
   }
-  // A walking band behind the frames above the threshold, and a mark for each counted step.
+  // The walking flag's band in the upper half, behind the frames above the threshold.
   bool band = false;
   for (const DrawOp& op : ops) {
-    band = band || (op.op == DrawOpKind::fill && op.color == kWalkingBand &&
-                    op.rect.top == motion.top && op.rect.bottom == motion.bottom);
+    band =
+        band || (op.op == DrawOpKind::fill && op.color == kWalkingBand &&
+                 op.rect.top == motion.top && op.rect.bottom == (motion.top + motion.bottom) / 2);
   }
   EXPECT_TRUE(band);
 }

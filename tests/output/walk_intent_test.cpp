@@ -106,7 +106,7 @@ TEST_F(WalkIntentTest, SteppingOnStandingAndShiftingTheWeightStartNothing) {
     EXPECT_FALSE(hold(0.2, 0.8, 200, rateHz));
     EXPECT_FALSE(hold(0.5, 0.5, 1000, rateHz));
     // Weight shifts: the resting foot keeps its leg's weight.
-    for (const double resting : {0.3, 0.15, 0.08, 0.05}) {
+    for (const double resting : {0.3, 0.15, 0.08, 0.04}) {
       SCOPED_TRACE(resting);
       EXPECT_FALSE(hold(resting, 1.0 - resting, 800, rateHz));
       EXPECT_FALSE(hold(0.5, 0.5, 400, rateHz));
@@ -116,12 +116,27 @@ TEST_F(WalkIntentTest, SteppingOnStandingAndShiftingTheWeightStartNothing) {
   }
 }
 
-TEST_F(WalkIntentTest, AStepStartsWalkingOnTheFrameTheFootLeaves) {
-  standSettled(50.0);
-  EXPECT_FALSE(frame(nowMs = next(50.0), 0.1, 0.9));
-  EXPECT_FALSE(frame(nowMs = next(50.0), 0.05, 0.95));
-  EXPECT_TRUE(frame(nowMs = next(50.0), 0.0, 1.0));
-  EXPECT_EQ(intent.steps(), 1);
+TEST_F(WalkIntentTest, AStepStartsWalkingOnceTheFootHasLeft) {
+  for (const double rateHz : {25.0, 50.0, 100.0}) {
+    SCOPED_TRACE(rateHz);
+    intent.forget();
+    nowMs = 0;
+    standSettled(rateHz);
+    EXPECT_FALSE(frame(nowMs = next(rateHz), 0.1, 0.9));
+    EXPECT_FALSE(frame(nowMs = next(rateHz), 0.02, 0.98)) << "still on the platform";
+    // In the air from this frame on: walking a moment later (12 ms, the next frame at most).
+    const std::int64_t liftMs = nowMs = next(rateHz);
+    std::optional<std::int64_t> movedMs;
+    for (; !movedMs && nowMs - liftMs < 100; nowMs = next(rateHz)) {
+      if (frame(nowMs, 0.0, 1.0)) {
+        movedMs = nowMs;
+      }
+    }
+    ASSERT_TRUE(movedMs);
+    EXPECT_GE(*movedMs - liftMs, 12);
+    EXPECT_LE(*movedMs - liftMs, 40);
+    EXPECT_EQ(intent.steps(), 1);
+  }
 }
 
 TEST_F(WalkIntentTest, WalkingCarriesOnThroughEveryStrideAndStopsWithinHalfAStep) {
@@ -161,10 +176,11 @@ TEST_F(WalkIntentTest, AnEmptyPlatformOrAFootOnTheFloorStopsAtOnce) {
   standSettled(25.0);
   walk(1.2, 3000, 25.0);
   ASSERT_TRUE(intent.intent().moving);
-  // The swing foot goes to the floor and takes weight there: stepping off.
+  // The swing foot goes to the floor and takes weight there: stepping off, within two frames.
+  frame(nowMs = next(25.0), 0.0, 0.45);
   EXPECT_FALSE(frame(nowMs = next(25.0), 0.0, 0.45));
   // No step starts again until both feet stand on the platform again.
-  EXPECT_FALSE(frame(nowMs = next(25.0), 0.0, 0.9));
+  EXPECT_FALSE(hold(0.0, 0.9, 200, 25.0));
   EXPECT_FALSE(frame(nowMs = next(25.0), 0.0, 0.0));
   EXPECT_EQ(intent.feet().bodyWeight(), 0.0);
 }

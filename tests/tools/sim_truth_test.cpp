@@ -43,8 +43,8 @@ WalkerRun runWalker(const Walker& walker, double rate, const std::vector<Stretch
   return run;
 }
 
-int footIndex(Foot foot) {
-  return foot == Foot::kLeft ? 0 : 1;
+int footIndex(SimFoot foot) {
+  return foot == SimFoot::kLeft ? 0 : 1;
 }
 
 // Each foot's load in device units as its four cells show it, against the
@@ -292,11 +292,11 @@ TEST(WalkerTruth, SameWalkerSameFramesAndTruthOtherSeedOthers) {
 }
 
 TEST(WalkerTruth, LinesOfTheTruthFile) {
-  EXPECT_EQ(truthLine({12.34, TruthKind::kOff, Foot::kLeft, {}}), "12.3400 off left");
-  EXPECT_EQ(truthLine({0.5, TruthKind::kDown, Foot::kRight, {}}), "0.5000 down right");
-  EXPECT_EQ(truthLine({3.0, TruthKind::kStart, Foot::kLeft, "walk-left"}),
+  EXPECT_EQ(truthLine({12.34, TruthKind::kOff, SimFoot::kLeft, {}}), "12.3400 off left");
+  EXPECT_EQ(truthLine({0.5, TruthKind::kDown, SimFoot::kRight, {}}), "0.5000 down right");
+  EXPECT_EQ(truthLine({3.0, TruthKind::kStart, SimFoot::kLeft, "walk-left"}),
             "3.0000 start walk-left");
-  EXPECT_EQ(truthLine({7.00006, TruthKind::kEnd, Foot::kLeft, "step-on"}), "7.0001 end step-on");
+  EXPECT_EQ(truthLine({7.00006, TruthKind::kEnd, SimFoot::kLeft, "step-on"}), "7.0001 end step-on");
 }
 
 }  // namespace

@@ -32,8 +32,8 @@ double dutyFactor(double cadence) {
   return std::clamp(0.70 - (cadence - 0.8) * (0.15 / 1.8), 0.52, 0.75);
 }
 
-Foot otherFoot(Foot foot) {
-  return foot == Foot::kLeft ? Foot::kRight : Foot::kLeft;
+SimFoot otherFoot(SimFoot foot) {
+  return foot == SimFoot::kLeft ? SimFoot::kRight : SimFoot::kLeft;
 }
 
 double mix(double from, double to, double amount) {
@@ -143,8 +143,8 @@ Readings GaitModel::advance(Gait gait, double seconds) {
     decide(gait);
   }
 
-  LoadTrack::Value left = track(Foot::kLeft).at(time_);
-  LoadTrack::Value right = track(Foot::kRight).at(time_);
+  LoadTrack::Value left = track(SimFoot::kLeft).at(time_);
+  LoadTrack::Value right = track(SimFoot::kRight).at(time_);
 
   // Sway moves weight between the feet in proportion to the lighter foot's
   // load, so it never lifts a foot and stops while one is in the air.
@@ -260,7 +260,7 @@ void GaitModel::decide(Gait gait) {
 }
 
 void GaitModel::hold(double seconds) {
-  for (const Foot foot : {Foot::kLeft, Foot::kRight}) {
+  for (const SimFoot foot : {SimFoot::kLeft, SimFoot::kRight}) {
     const LoadTrack::Key& last = track(foot).last();
     plan(foot, planEnd_ + seconds, last.load, last.roll, Ease::kSmooth);
   }
@@ -270,8 +270,8 @@ void GaitModel::hold(double seconds) {
 // One foot onto the platform while the other stays on the floor; the weight
 // moves onto it, the floor foot lifts and joins, and the weight evens out.
 void GaitModel::stepOn() {
-  const Foot first = randomFoot();
-  const Foot second = otherFoot(first);
+  const SimFoot first = randomFoot();
+  const SimFoot second = otherFoot(first);
   const double start = planEnd_;
   begin(kStepOnActivity, start);
   record(start, TruthKind::kDown, first);
@@ -295,8 +295,8 @@ void GaitModel::stepOn() {
 // One foot unweights and lifts to the floor, the weight follows it off the
 // platform, and the other foot lifts.
 void GaitModel::stepOff() {
-  const Foot leaving = randomFoot();
-  const Foot staying = otherFoot(leaving);
+  const SimFoot leaving = randomFoot();
+  const SimFoot staying = otherFoot(leaving);
   const double unweighted = planEnd_ + uniform(0.25, 0.4);
   const double light = uniform(0.05, 0.1);
   plan(leaving, unweighted, light, 0.5, Ease::kSmooth);
@@ -322,8 +322,8 @@ void GaitModel::stepOff() {
 // From even standing over to one foot and back, both feet staying down; then
 // a pause of even standing.
 void GaitModel::shiftWeight() {
-  const Foot loaded = randomFoot();
-  const Foot unloaded = otherFoot(loaded);
+  const SimFoot loaded = randomFoot();
+  const SimFoot unloaded = otherFoot(loaded);
   const double share = uniform(0.70, 0.92);
   const double excursion = uniform(0.4, 1.2);
   const double start = planEnd_;
@@ -332,7 +332,7 @@ void GaitModel::shiftWeight() {
     plan(unloaded, at, 1.0 - share, 0.5, Ease::kSmooth);
   }
   planEnd_ = start + excursion;
-  for (const Foot foot : {loaded, unloaded}) {
+  for (const SimFoot foot : {loaded, unloaded}) {
     plan(foot, planEnd_, standingShare(foot), 0.5, Ease::kSmooth);
   }
   shiftPause_ = uniform(0.3, 1.2);
@@ -341,8 +341,8 @@ void GaitModel::shiftWeight() {
 // From both feet down: the weight moves onto one foot, which goes on as if it
 // had just landed, and the other lifts.
 void GaitModel::startWalking(Gait gait) {
-  const Foot lifting = randomFoot();
-  const Foot stance = otherFoot(lifting);
+  const SimFoot lifting = randomFoot();
+  const SimFoot stance = otherFoot(lifting);
   const StepTiming timing = nextStep();
   const double start = planEnd_;
   const double unweighting = std::max(timing.doubleSupport, uniform(0.2, 0.3));
@@ -362,8 +362,8 @@ void GaitModel::startWalking(Gait gait) {
 // The swinging foot lands now; the other one pushes off after the double
 // support.
 void GaitModel::step(Gait gait) {
-  const Foot landing = swingFoot_;
-  const Foot trailing = otherFoot(landing);
+  const SimFoot landing = swingFoot_;
+  const SimFoot trailing = otherFoot(landing);
   const double start = planEnd_;
   if (gait != walkingGait_) {
     begin(gaitName(gait), start);
@@ -383,8 +383,8 @@ void GaitModel::step(Gait gait) {
 // The swinging foot lands for the last time, and the weight evens out with
 // both feet down.
 void GaitModel::stop() {
-  const Foot landing = swingFoot_;
-  const Foot trailing = otherFoot(landing);
+  const SimFoot landing = swingFoot_;
+  const SimFoot trailing = otherFoot(landing);
   const double start = planEnd_;
   record(start, TruthKind::kDown, landing);
   begin(gaitName(Gait::kStand), start);
@@ -394,7 +394,7 @@ void GaitModel::stop() {
   mode_ = Mode::kStanding;
 }
 
-void GaitModel::plan(Foot foot, double at, double load, double roll, Ease ease) {
+void GaitModel::plan(SimFoot foot, double at, double load, double roll, Ease ease) {
   track(foot).add({at, load, roll, ease});
 }
 
@@ -402,8 +402,8 @@ void GaitModel::plan(Foot foot, double at, double load, double roll, Ease ease) 
 // the other foot: loading over the double support to the first peak, the
 // valley halfway through single support, the second peak as the other foot
 // lands. Its push-off follows in the next step.
-void GaitModel::planStance(Foot foot, double from, const StepTiming& timing) {
-  const double side = 1.0 + 2.0 * (foot == Foot::kLeft ? leftExtra_ : -leftExtra_);
+void GaitModel::planStance(SimFoot foot, double from, const StepTiming& timing) {
+  const double side = 1.0 + 2.0 * (foot == SimFoot::kLeft ? leftExtra_ : -leftExtra_);
   auto force = [this, side](double mean) {
     return mean * side * (1.0 + std::clamp(kStepForceSigma * gaussian(), -0.05, 0.05));
   };
@@ -415,15 +415,15 @@ void GaitModel::planStance(Foot foot, double from, const StepTiming& timing) {
   plan(foot, from + timing.period, force(secondPeak_), timing.period / stance, Ease::kSmooth);
 }
 
-void GaitModel::record(double at, TruthKind kind, Foot foot) {
+void GaitModel::record(double at, TruthKind kind, SimFoot foot) {
   schedule({at, kind, foot, {}});
 }
 
 void GaitModel::begin(std::string_view activity, double at) {
   if (!activity_.empty()) {
-    schedule({at, TruthKind::kEnd, Foot::kLeft, activity_});
+    schedule({at, TruthKind::kEnd, SimFoot::kLeft, activity_});
   }
-  schedule({at, TruthKind::kStart, Foot::kLeft, activity});
+  schedule({at, TruthKind::kStart, SimFoot::kLeft, activity});
   activity_ = activity;
 }
 
@@ -442,8 +442,8 @@ GaitModel::StepTiming GaitModel::nextStep() {
   return {period, (2.0 * dutyFactor(walker_.cadence) - 1.0) * period};
 }
 
-double GaitModel::standingShare(Foot foot) const {
-  return 0.5 + (foot == Foot::kLeft ? leftExtra_ : -leftExtra_);
+double GaitModel::standingShare(SimFoot foot) const {
+  return 0.5 + (foot == SimFoot::kLeft ? leftExtra_ : -leftExtra_);
 }
 
 double GaitModel::uniform() {

@@ -150,18 +150,18 @@ class GaitModel {
   void startWalking(Gait gait);
   void step(Gait gait);
   void stop();
-  void plan(Foot foot, double at, double load, double roll, Ease ease);
-  void planStance(Foot foot, double from, const StepTiming& timing);
-  void record(double at, TruthKind kind, Foot foot);
+  void plan(SimFoot foot, double at, double load, double roll, Ease ease);
+  void planStance(SimFoot foot, double from, const StepTiming& timing);
+  void record(double at, TruthKind kind, SimFoot foot);
   void begin(std::string_view activity, double at);
   void schedule(const TruthEvent& event);
   StepTiming nextStep();
-  double standingShare(Foot foot) const;
-  LoadTrack& track(Foot foot) { return tracks_[foot == Foot::kLeft ? 0 : 1]; }
+  double standingShare(SimFoot foot) const;
+  LoadTrack& track(SimFoot foot) { return tracks_[foot == SimFoot::kLeft ? 0 : 1]; }
   double uniform();
   double uniform(double low, double high) { return low + (high - low) * uniform(); }
   double gaussian();
-  Foot randomFoot() { return uniform() < 0.5 ? Foot::kLeft : Foot::kRight; }
+  SimFoot randomFoot() { return uniform() < 0.5 ? SimFoot::kLeft : SimFoot::kRight; }
 
   std::mt19937 random_;
   Walker walker_;
@@ -184,8 +184,8 @@ class GaitModel {
   std::array<LoadTrack, 2> tracks_{LoadTrack({0.0, 0.5}), LoadTrack({0.0, 0.5})};
   Mode mode_ = Mode::kAbsent;
   double planEnd_ = 0.0;
-  double shiftPause_ = 0.0;       // seconds of even standing before the next shift
-  Foot swingFoot_ = Foot::kLeft;  // walking: the foot that lands at `planEnd_`
+  double shiftPause_ = 0.0;             // seconds of even standing before the next shift
+  SimFoot swingFoot_ = SimFoot::kLeft;  // walking: the foot that lands at `planEnd_`
   Gait walkingGait_ = Gait::kWalk;
   std::string_view activity_;  // the open segment, empty before the first
 

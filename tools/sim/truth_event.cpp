@@ -4,8 +4,8 @@
 
 #include "common/number_text.h"
 
-std::string_view footName(Foot foot) {
-  return foot == Foot::kLeft ? "left" : "right";
+std::string_view footName(SimFoot foot) {
+  return foot == SimFoot::kLeft ? "left" : "right";
 }
 
 std::string_view truthKindName(TruthKind kind) {

@@ -4,7 +4,7 @@
 #include <string_view>
 
 // A foot of the simulated person.
-enum class Foot { kLeft, kRight };
+enum class SimFoot { kLeft, kRight };
 
 // What happened: an activity segment began or ended, or a foot's contact
 // with the platform ended (off) or began (down).
@@ -15,13 +15,13 @@ enum class TruthKind { kStart, kEnd, kOff, kDown };
 struct TruthEvent {
   double seconds = 0.0;  // since the model was made
   TruthKind kind = TruthKind::kStart;
-  Foot foot = Foot::kLeft;    // for kOff and kDown
-  std::string_view activity;  // for kStart and kEnd: a gait name or "step-on"; static text
+  SimFoot foot = SimFoot::kLeft;  // for kOff and kDown
+  std::string_view activity;      // for kStart and kEnd: a gait name or "step-on"; static text
 
   bool operator==(const TruthEvent&) const = default;
 };
 
-std::string_view footName(Foot foot);
+std::string_view footName(SimFoot foot);
 std::string_view truthKindName(TruthKind kind);
 
 // The event's line of a truth file, without the line feed:
