@@ -27,6 +27,7 @@
 #include "platform/win32/win32_osc_sender.h"
 #include "platform/win32/win32_serial.h"
 #include "platform/win32/win32_text.h"
+#include "platform/win32/win32_user_keys.h"
 
 namespace {
 
@@ -331,6 +332,51 @@ TEST(InputInjectorWin32, HooksSeeScanCodeEventsOfTheWalkingKeys) {
     EXPECT_NE(hookedKeys[i].flags & LLKHF_INJECTED, 0u);
     EXPECT_EQ((hookedKeys[i].flags & LLKHF_UP) != 0, up);
   }
+}
+
+// Presses A from another thread, as another program's injected input, and keeps this thread's
+// messages moving (they run the keyboard hook) until the key state shows A down.
+class KeyPressedElsewhere {
+ public:
+  KeyPressedElsewhere() {
+    std::thread([] { InputInjectorWin32().sendKey({'A', 0, 0}); }).join();
+    const ULONGLONG deadline = GetTickCount64() + 10000;
+    while (GetAsyncKeyState('A') >= 0 && GetTickCount64() < deadline) {
+      MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+      MSG message;
+      while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+        DispatchMessageW(&message);
+      }
+    }
+  }
+  ~KeyPressedElsewhere() {
+    std::thread([] { InputInjectorWin32().sendKey({'A', 0, KEYEVENTF_KEYUP}); }).join();
+  }
+  bool down() const { return GetAsyncKeyState('A') < 0; }
+};
+
+TEST(InputInjectorWin32, InjectedKeysAreNotTheUsersWhileTheHookWatches) {
+  UserKeysWin32 userKeys;
+  ASSERT_TRUE(userKeys.watching());
+  InputInjectorWin32 injector(userKeys);
+  const KeyPressedElsewhere pressed;
+  ASSERT_TRUE(pressed.down());
+  EXPECT_FALSE(injector.userHoldsKey('A'));
+  EXPECT_FALSE(injector.userHoldsKey('D'));
+}
+
+// Without the hook only the key state is left, which cannot tell injected keys from the user's.
+TEST(InputInjectorWin32, WithoutTheHookAnyKeyDownButItsOwnIsTheUsers) {
+  InputInjectorWin32 injector;
+  {
+    const KeyPressedElsewhere pressed;
+    ASSERT_TRUE(pressed.down());
+    EXPECT_TRUE(injector.userHoldsKey('A'));
+    EXPECT_FALSE(injector.userHoldsKey('D'));
+  }
+  injector.sendKey({'D', 0, 0});
+  EXPECT_FALSE(injector.userHoldsKey('D'));
+  injector.sendKey({'D', 0, KEYEVENTF_KEYUP});
 }
 
 TEST(SerialPortWin32, MissingPortStaysClosed) {
