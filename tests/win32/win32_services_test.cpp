@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <limits>
@@ -334,24 +335,29 @@ TEST(InputInjectorWin32, HooksSeeScanCodeEventsOfTheWalkingKeys) {
   }
 }
 
-// Presses A from another thread, as another program's injected input, and keeps this thread's
-// messages moving (they run the keyboard hook) until the key state shows A down.
-class KeyPressedElsewhere {
- public:
-  KeyPressedElsewhere() {
-    std::thread([] { InputInjectorWin32().sendKey({'A', 0, 0}); }).join();
-    const ULONGLONG deadline = GetTickCount64() + 10000;
-    while (GetAsyncKeyState('A') >= 0 && GetTickCount64() < deadline) {
-      MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
-      MSG message;
-      while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-        DispatchMessageW(&message);
-      }
+// Sends a key from another thread, as another program's injected input, while this thread's
+// messages keep moving: they run a keyboard hook installed here, which the sending waits for.
+void sendFromElsewhere(const KeyInput& input) {
+  std::atomic<bool> sent = false;
+  std::thread sender([&] {
+    InputInjectorWin32().sendKey(input);
+    sent = true;
+  });
+  while (!sent) {
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+    MSG message;
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+      DispatchMessageW(&message);
     }
   }
-  ~KeyPressedElsewhere() {
-    std::thread([] { InputInjectorWin32().sendKey({'A', 0, KEYEVENTF_KEYUP}); }).join();
-  }
+  sender.join();
+}
+
+// A held down by another program for the object's life.
+class KeyPressedElsewhere {
+ public:
+  KeyPressedElsewhere() { sendFromElsewhere({'A', 0, 0}); }
+  ~KeyPressedElsewhere() { sendFromElsewhere({'A', 0, KEYEVENTF_KEYUP}); }
   bool down() const { return GetAsyncKeyState('A') < 0; }
 };
 
