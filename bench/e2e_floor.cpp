@@ -22,16 +22,13 @@
 #include "locomotion/walk_state.h"
 #include "output/telemetry_sender.h"
 #include "platform/posix/posix_datagram.h"
+#include "platform/virtual_keys.h"
 #include "platform/x11/x11_input_injector.h"
 #include "sensor/frame_parser.h"
 #include "sensor/sensor_link.h"
 #include "settings/settings_file.h"
 
 namespace {
-
-constexpr std::uint16_t kKeyW = 0x57;
-constexpr std::uint16_t kKeyA = 0x41;
-constexpr std::uint16_t kKeyD = 0x44;
 
 int openDevice(const char* path) {
   const int fd = ::open(path, O_RDONLY | O_NOCTTY | O_CLOEXEC);
@@ -94,9 +91,9 @@ int main(int argc, char** argv) {
   }
   InputInjectorX11 input(display);
   std::thread([fd] { readFrames(fd, link, [] {}); }).detach();
-  const KeyInput press{kKeyW, 0, kKeyEventScanCode};
-  const KeyInput releaseLeft{kKeyA, 0, kKeyEventScanCode | kKeyEventKeyUp};
-  const KeyInput releaseRight{kKeyD, 0, kKeyEventScanCode | kKeyEventKeyUp};
+  const KeyInput press{virtual_key::kW, 0, kKeyEventScanCode};
+  const KeyInput releaseLeft{virtual_key::kA, 0, kKeyEventScanCode | kKeyEventKeyUp};
+  const KeyInput releaseRight{virtual_key::kD, 0, kKeyEventScanCode | kKeyEventKeyUp};
   for (;;) {
     state.updateLocomotion(link);
     telemetry.send(state);

@@ -1,4 +1,5 @@
 #include "panel/ui_ex.h"
+#include "platform/virtual_keys.h"
 #include "platform/window_messages.h"
 #include "resources/resources.h"
 #include "sensor/sensor_link.h"
@@ -32,10 +33,10 @@ void UIEx::onMouseWheel(WParam) {}
 // Enter re-zeroes the sensors; any key pressed while Enter is held does too. G opens the
 // graph.
 void UIEx::onKeyDown(WParam wParam, LParam lParam) {
-  if (platform_.windows.isKeyDown(kVirtualKeyReturn)) {
+  if (platform_.windows.isKeyDown(virtual_key::kEnter)) {
     link_.captureZero();
   }
-  if (wParam == kVirtualKeyG) {
+  if (wParam == virtual_key::kG) {
     onCommand(kCommandGraph, lParam);
   }
 }

@@ -110,6 +110,7 @@ class HeldOutputsRecord::RecordingInput final : public InputInjector {
     return inner_.scanCodeOf(virtualKey);
   }
   std::optional<KeyRepeat> keyRepeat() override { return inner_.keyRepeat(); }
+  bool userHoldsKey(std::uint16_t virtualKey) override { return inner_.userHoldsKey(virtualKey); }
   void sendKey(const KeyInput& input) override {
     std::lock_guard sending(record_.sending_);
     if (record_.paused_ && (input.flags & kKeyEventKeyUp) == 0) {

@@ -42,6 +42,10 @@ class InputInjector {
   // Each event goes out on its own, in call order, at the latest on the next flush.
   virtual void sendKey(const KeyInput& input) = 0;
   virtual void sendMouse(const MouseInput& input) = 0;
+  // Whether the user holds the key of a virtual-key code down on a keyboard of their own right
+  // now. Keys injected, by this program or another, do not count. False where the system cannot
+  // tell the user's keys from injected ones.
+  virtual bool userHoldsKey(std::uint16_t /*virtualKey*/) { return false; }
   // Hands the events sent so far to the system now. A backend that buffers them also sends them
   // with the window system's next look for messages, which ends every pass of the loop; one that
   // hands over each event as it is sent has nothing to do.

@@ -55,11 +55,6 @@ inline constexpr std::uint32_t kStyleCaption = 0x00C00000;
 inline constexpr std::uint32_t kStyleSystemMenu = 0x00080000;
 inline constexpr std::uint32_t kStyleMinimizeBox = 0x00020000;
 
-// Virtual-key codes the toolkit and the shell look at.
-inline constexpr std::uint32_t kVirtualKeyReturn = 0x0D;
-inline constexpr std::uint32_t kVirtualKeyG = 0x47;
-inline constexpr std::uint32_t kVirtualKeyEscape = 0x1B;
-
 // The standard arrow cursor, as a class cursor identifier.
 inline constexpr int kCursorArrow = 32512;
 

@@ -1,5 +1,6 @@
 #include "ui/ui_window.h"
 
+#include "platform/virtual_keys.h"
 #include "platform/window_messages.h"
 #include "ui/widget_window.h"
 
@@ -114,7 +115,7 @@ LResult UI_Window::handleMessage(WindowHandle window, std::uint32_t message, WPa
     case kMessageKeyDown:
       onKeyDown(wParam, lParam);
       // Escape also keeps the platform's own meaning.
-      if (wParam == kVirtualKeyEscape) {
+      if (wParam == virtual_key::kEscape) {
         return system->defaultProcedure(window, message, wParam, lParam);
       }
       break;

@@ -16,6 +16,7 @@
 #include "frame_text.h"
 #include "gait_model.h"
 #include "locomotion/walk_state.h"
+#include "platform/virtual_keys.h"
 #include "platform/window_messages.h"
 #include "program_run.h"
 #include "resources/resources.h"
@@ -88,7 +89,7 @@ void scriptFrames(ProgramRun& run, Device& device, Gait gait, int frames) {
 // Nobody on the platform, zeroed with Enter; then ten seconds of walking.
 void scriptZeroThenWalk(ProgramRun& run, Device& device) {
   scriptFrames(run, device, Gait::kEmpty, 50);
-  run.script([&run] { run.pressKey(kVirtualKeyReturn); });
+  run.script([&run] { run.pressKey(virtual_key::kEnter); });
   scriptFrames(run, device, Gait::kWalk, 250);
 }
 
@@ -476,7 +477,7 @@ TEST(Application, EnterReZeroesOnlyWhileConnected) {
         attachDevice(run, kDefaultPort);
         scriptFrames(run, device, Gait::kStand, 60);
       }
-      run.script([&run] { run.pressKey(kVirtualKeyReturn); });
+      run.script([&run] { run.pressKey(virtual_key::kEnter); });
       run.script([connected] {
         SensorLink& link = getSensorLink();
         for (int field = 0; field < SensorLink::kFieldCount; ++field) {
@@ -522,7 +523,7 @@ ProgramRun& startWalking(const MovementCase& c, Device*& device,
   attachDevice(run, kDefaultPort);
   device = new Device(run.fake.serialPort);
   scriptFrames(run, *device, Gait::kEmpty, 50);
-  run.script([&run] { run.pressKey(kVirtualKeyReturn); });
+  run.script([&run] { run.pressKey(virtual_key::kEnter); });
   scriptFrames(run, *device, c.gait, 150);
   run.script([&run, &history] {
     EXPECT_EQ(getWalkState().walking, 1);

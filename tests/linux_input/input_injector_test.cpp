@@ -3,13 +3,18 @@
 
 // Xlib's macros (None, Bool, Status) must follow the test framework's headers.
 #include <X11/Xutil.h>
+#include <X11/extensions/XInput.h>
+#include <X11/extensions/XInput2.h>
+#include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
 #include <chrono>
 #include <functional>
 #include <optional>
+#include <string>
 
 #include "platform/geometry.h"
+#include "platform/virtual_keys.h"
 #include "platform/x11/x11_input_injector.h"
 #include "xvfb_server.h"
 
@@ -163,6 +168,114 @@ TEST_F(InjectedInput, RelativeMoveShiftsThePointerByDx) {
     EXPECT_EQ(after.x, before.x + dx);
     EXPECT_EQ(after.y, before.y);
   }
+}
+
+// The user's own keyboard: Xvfb's keyboard device, driven through XTest by naming the device.
+// The injector's keys come from the XTest keyboard instead, as on a desktop.
+class UserKeyboard {
+ public:
+  explicit UserKeyboard(Display* display) : display_(display) {
+    int count = 0;
+    XIDeviceInfo* devices = XIQueryDevice(display_, XIAllDevices, &count);
+    for (int i = 0; i < count; ++i) {
+      if (devices[i].use == XISlaveKeyboard &&
+          std::string(devices[i].name).find("XTEST") == std::string::npos) {
+        device_ = XOpenDevice(display_, static_cast<XID>(devices[i].deviceid));
+      }
+    }
+    XIFreeDeviceInfo(devices);
+  }
+  UserKeyboard(const UserKeyboard&) = delete;
+  UserKeyboard& operator=(const UserKeyboard&) = delete;
+  ~UserKeyboard() {
+    if (device_ != nullptr) {
+      XCloseDevice(display_, device_);
+    }
+  }
+
+  bool found() const { return device_ != nullptr; }
+  // Returns once the server has handled the key.
+  void press(KeySym key) { send(key, True); }
+  void release(KeySym key) { send(key, False); }
+
+ private:
+  void send(KeySym key, Bool down) {
+    XTestFakeDeviceKeyEvent(display_, device_, XKeysymToKeycode(display_, key), down, nullptr, 0,
+                            CurrentTime);
+    XSync(display_, False);
+  }
+
+  Display* display_;
+  XDevice* device_ = nullptr;
+};
+
+// Sends a key from the injector and returns once the server has handled it.
+void inject(InputInjectorX11& injector, Display* display, std::uint16_t virtualKey, bool down) {
+  injector.sendKey({virtualKey, 0, down ? kKeyEventScanCode : kKeyEventScanCode | kKeyEventKeyUp});
+  injector.flush();
+  XSync(display, False);
+}
+
+// Whether the key is down as programs see it: the state of the master keyboard.
+bool programsSeeDown(Display* display, KeySym key) {
+  char keys[32] = {};
+  XQueryKeymap(display, keys);
+  const KeyCode keycode = XKeysymToKeycode(display, key);
+  return ((static_cast<unsigned char>(keys[keycode / 8]) >> (keycode % 8)) & 1) != 0;
+}
+
+TEST_F(InjectedInput, UserHoldsOnlyKeysTheirOwnKeyboardHoldsDown) {
+  UserKeyboard user(display_);
+  ASSERT_TRUE(user.found()) << "the X server has no keyboard besides XTest's";
+  using namespace virtual_key;
+  EXPECT_FALSE(injector_->userHoldsKey(kA)) << "nobody holds A";
+
+  inject(*injector_, display_, kA, true);
+  EXPECT_FALSE(injector_->userHoldsKey(kA)) << "only the injector holds A";
+
+  user.press(XK_a);
+  EXPECT_TRUE(injector_->userHoldsKey(kA)) << "both hold A";
+  EXPECT_FALSE(injector_->userHoldsKey(kD));
+  EXPECT_FALSE(injector_->userHoldsKey(0x5B)) << "a key the table does not know";
+
+  inject(*injector_, display_, kA, false);
+  EXPECT_TRUE(injector_->userHoldsKey(kA)) << "the user still holds A after the injector let go";
+
+  user.release(XK_a);
+  EXPECT_FALSE(injector_->userHoldsKey(kA)) << "the user let go of A";
+}
+
+// Why the key emulator asks: the server keeps one state per key for all keyboards, so the
+// injector's release lets go of a key the user still holds.
+TEST_F(InjectedInput, InjectedReleaseLetsGoOfAKeyTheUserHolds) {
+  UserKeyboard user(display_);
+  ASSERT_TRUE(user.found()) << "the X server has no keyboard besides XTest's";
+  user.press(XK_a);
+  ASSERT_TRUE(programsSeeDown(display_, XK_a));
+
+  inject(*injector_, display_, virtual_key::kA, true);
+  inject(*injector_, display_, virtual_key::kA, false);
+  EXPECT_FALSE(programsSeeDown(display_, XK_a)) << "programs see A up while the user holds it";
+  EXPECT_TRUE(injector_->userHoldsKey(virtual_key::kA));
+
+  user.release(XK_a);
+}
+
+// What the key emulator relies on when it leaves its release out while the user holds the key:
+// the user's own release lets the key go, and the next injected press is a press again.
+TEST_F(InjectedInput, ReleaseLeftOutWhileTheUserHoldsTheKeyLeavesNothingStuck) {
+  UserKeyboard user(display_);
+  ASSERT_TRUE(user.found()) << "the X server has no keyboard besides XTest's";
+  inject(*injector_, display_, virtual_key::kA, true);
+  user.press(XK_a);
+
+  user.release(XK_a);
+  EXPECT_FALSE(programsSeeDown(display_, XK_a)) << "A is stuck after the user let go";
+
+  inject(*injector_, display_, virtual_key::kA, true);
+  EXPECT_TRUE(programsSeeDown(display_, XK_a)) << "the injector cannot press A again";
+  inject(*injector_, display_, virtual_key::kA, false);
+  EXPECT_FALSE(programsSeeDown(display_, XK_a));
 }
 
 }  // namespace

@@ -2,10 +2,9 @@
 #include <vector>
 
 #include "panel_fixture.h"
+#include "platform/virtual_keys.h"
 
 namespace {
-
-constexpr std::uint32_t kKeyA = 0x41;
 
 bool visible(const DisplayFake& display, WindowHandle window) {
   const SurfaceFake* surface = display.surfaceOf(window);
@@ -33,28 +32,28 @@ class EnterKey : public PanelTest {
 };
 
 TEST_F(EnterKey, ReZeroesTheSensorsOnlyWhileConnected) {
-  pressKey(kVirtualKeyReturn);
-  releaseKey(kVirtualKeyReturn);
+  pressKey(virtual_key::kEnter);
+  releaseKey(virtual_key::kEnter);
   EXPECT_EQ(link.zeroOffset, (std::array<float, 8>{}));
 
   link.connected = 1;
-  pressKey(kVirtualKeyReturn);
+  pressKey(virtual_key::kEnter);
   EXPECT_EQ(link.zeroOffset, zeroFrom(20.0f));
 }
 
 TEST_F(EnterKey, AnyKeyPressedWhileEnterIsHeldReZeroesAgain) {
   link.connected = 1;
-  pressKey(kKeyA);
+  pressKey(virtual_key::kA);
   EXPECT_EQ(link.zeroOffset, (std::array<float, 8>{}));
 
-  pressKey(kVirtualKeyReturn);
+  pressKey(virtual_key::kEnter);
   setRaw(40.0f);
-  pressKey(kKeyA);
+  pressKey(virtual_key::kA);
   EXPECT_EQ(link.zeroOffset, zeroFrom(40.0f));
 
-  releaseKey(kVirtualKeyReturn);
+  releaseKey(virtual_key::kEnter);
   setRaw(60.0f);
-  pressKey(kKeyA);
+  pressKey(virtual_key::kA);
   EXPECT_EQ(link.zeroOffset, zeroFrom(40.0f));
 }
 
@@ -124,8 +123,8 @@ TEST_F(PanelTest, TheTrayMenusGraphItemAndTheGKeyAskForTheGraph) {
   fake.menu.scriptChoice(kCommandGraph);
   trayClick(kMessageRightButtonDown);
   EXPECT_EQ(asked, 1);
-  pressKey(kVirtualKeyG);
-  releaseKey(kVirtualKeyG);
+  pressKey(virtual_key::kG);
+  releaseKey(virtual_key::kG);
   EXPECT_EQ(asked, 2);
   pressKey('H');
   releaseKey('H');

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/fake/fake_display.h"
+#include "platform/virtual_keys.h"
 #include "platform/window_messages.h"
 
 namespace {
@@ -511,10 +512,10 @@ TEST_F(WindowSystemTest, KeysGoToTheTopLevelWindowAndTheirStateFollowsTheQueue) 
   system.showWindow(top, kShowShow);
   ASSERT_TRUE(drain());
 
-  system.keyPressed(top, kVirtualKeyReturn);
-  system.keyPressed(top, kVirtualKeyReturn);
-  system.keyReleased(top, kVirtualKeyReturn);
-  EXPECT_FALSE(system.isKeyDown(kVirtualKeyReturn)) << "nothing taken from the queue yet";
+  system.keyPressed(top, virtual_key::kEnter);
+  system.keyPressed(top, virtual_key::kEnter);
+  system.keyReleased(top, virtual_key::kEnter);
+  EXPECT_FALSE(system.isKeyDown(virtual_key::kEnter)) << "nothing taken from the queue yet";
 
   const struct {
     std::uint32_t id;
@@ -530,9 +531,9 @@ TEST_F(WindowSystemTest, KeysGoToTheTopLevelWindowAndTheirStateFollowsTheQueue) 
     ASSERT_TRUE(system.getMessage(message));
     EXPECT_EQ(message.window, top);
     EXPECT_EQ(message.id, key.id);
-    EXPECT_EQ(message.wParam, kVirtualKeyReturn);
+    EXPECT_EQ(message.wParam, virtual_key::kEnter);
     EXPECT_EQ(message.lParam, key.lParam);
-    EXPECT_EQ(system.isKeyDown(kVirtualKeyReturn), key.downAfter);
+    EXPECT_EQ(system.isKeyDown(virtual_key::kEnter), key.downAfter);
   }
 }
 

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/virtual_keys.h"
 #include "ui_fixture.h"
 
 namespace {
@@ -198,10 +199,10 @@ TEST_F(WindowTest, MessagesReachTheirOperationsWithTheirArguments) {
       {kMessageRightButtonUp, 0, packWords(5, 6), {"rButtonUp 0 5 6"}, false},
       {kMessageMouseMove, 3, packWords(-2, -3), {"mouseMove 3 65534 65533"}, false},
       {kMessageCommand, 0x10005, 42, {"command 65541 42"}, false},
-      {kMessageKeyDown, kVirtualKeyEscape, 1, {"keyDown 27 1"}, true},
+      {kMessageKeyDown, virtual_key::kEscape, 1, {"keyDown 27 1"}, true},
       {kMessageKeyDown, 'A', 1, {"keyDown 65 1"}, false},
-      {kMessageKeyUp, kVirtualKeyEscape, 1, {"keyUp 27 1"}, false},
-      {kMessageChar, kVirtualKeyEscape, 1, {"char 27 1"}, false},
+      {kMessageKeyUp, virtual_key::kEscape, 1, {"keyUp 27 1"}, false},
+      {kMessageChar, virtual_key::kEscape, 1, {"char 27 1"}, false},
       {kMessageCreate, 0, 0, {}, true},
       {kMessageUser + 1, 4, 5, {}, true},
   };

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <limits>
@@ -27,6 +28,7 @@
 #include "platform/win32/win32_osc_sender.h"
 #include "platform/win32/win32_serial.h"
 #include "platform/win32/win32_text.h"
+#include "platform/win32/win32_user_keys.h"
 
 namespace {
 
@@ -331,6 +333,56 @@ TEST(InputInjectorWin32, HooksSeeScanCodeEventsOfTheWalkingKeys) {
     EXPECT_NE(hookedKeys[i].flags & LLKHF_INJECTED, 0u);
     EXPECT_EQ((hookedKeys[i].flags & LLKHF_UP) != 0, up);
   }
+}
+
+// Sends a key from another thread, as another program's injected input, while this thread's
+// messages keep moving: they run a keyboard hook installed here, which the sending waits for.
+void sendFromElsewhere(const KeyInput& input) {
+  std::atomic<bool> sent = false;
+  std::thread sender([&] {
+    InputInjectorWin32().sendKey(input);
+    sent = true;
+  });
+  while (!sent) {
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+    MSG message;
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+      DispatchMessageW(&message);
+    }
+  }
+  sender.join();
+}
+
+// A held down by another program for the object's life.
+class KeyPressedElsewhere {
+ public:
+  KeyPressedElsewhere() { sendFromElsewhere({'A', 0, 0}); }
+  ~KeyPressedElsewhere() { sendFromElsewhere({'A', 0, KEYEVENTF_KEYUP}); }
+  bool down() const { return GetAsyncKeyState('A') < 0; }
+};
+
+TEST(InputInjectorWin32, InjectedKeysAreNotTheUsersWhileTheHookWatches) {
+  UserKeysWin32 userKeys;
+  ASSERT_TRUE(userKeys.watching());
+  InputInjectorWin32 injector(userKeys);
+  const KeyPressedElsewhere pressed;
+  ASSERT_TRUE(pressed.down());
+  EXPECT_FALSE(injector.userHoldsKey('A'));
+  EXPECT_FALSE(injector.userHoldsKey('D'));
+}
+
+// Without the hook only the key state is left, which cannot tell injected keys from the user's.
+TEST(InputInjectorWin32, WithoutTheHookAnyKeyDownButItsOwnIsTheUsers) {
+  InputInjectorWin32 injector;
+  {
+    const KeyPressedElsewhere pressed;
+    ASSERT_TRUE(pressed.down());
+    EXPECT_TRUE(injector.userHoldsKey('A'));
+    EXPECT_FALSE(injector.userHoldsKey('D'));
+  }
+  injector.sendKey({'D', 0, 0});
+  EXPECT_FALSE(injector.userHoldsKey('D'));
+  injector.sendKey({'D', 0, KEYEVENTF_KEYUP});
 }
 
 TEST(SerialPortWin32, MissingPortStaysClosed) {

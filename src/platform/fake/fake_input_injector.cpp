@@ -1,5 +1,6 @@
 #include "platform/fake/fake_input_injector.h"
 
+#include <algorithm>
 #include <ostream>
 #include <utility>
 
@@ -13,6 +14,17 @@ std::ostream& operator<<(std::ostream& out, const InjectedEvent& event) {
 
 std::uint16_t InputInjectorFake::scanCodeOf(std::uint16_t virtualKey) {
   return scanCodeRule(virtualKey);
+}
+
+bool InputInjectorFake::userHoldsKey(std::uint16_t virtualKey) {
+  return std::find(userHeldKeys_.begin(), userHeldKeys_.end(), virtualKey) != userHeldKeys_.end();
+}
+
+void InputInjectorFake::setUserHoldsKey(std::uint16_t virtualKey, bool held) {
+  std::erase(userHeldKeys_, virtualKey);
+  if (held) {
+    userHeldKeys_.push_back(virtualKey);
+  }
 }
 
 void InputInjectorFake::sendKey(const KeyInput& input) {

@@ -34,7 +34,7 @@ std::ostream& operator<<(std::ostream& out, const InjectedEvent& event);
 // Records every injected event, in order, instead of sending it anywhere.
 // Scan codes follow a fixed rule so tests can predict them: the scan code of
 // virtual key v is (v + 0x100) modulo 0x10000. Held keys repeat by themselves
-// (as on X11) unless a test sets a key repeat.
+// (as on X11) unless a test sets a key repeat. The user holds no key unless a test says so.
 class InputInjectorFake : public InputInjector {
  public:
   static std::uint16_t scanCodeRule(std::uint16_t virtualKey) {
@@ -43,6 +43,7 @@ class InputInjectorFake : public InputInjector {
 
   std::uint16_t scanCodeOf(std::uint16_t virtualKey) override;
   std::optional<KeyRepeat> keyRepeat() override { return keyRepeat_; }
+  bool userHoldsKey(std::uint16_t virtualKey) override;
   void sendKey(const KeyInput& input) override;
   void sendMouse(const MouseInput& input) override;
 
@@ -50,8 +51,11 @@ class InputInjectorFake : public InputInjector {
   std::vector<InjectedEvent> takeEvents();
   // What keyRepeat answers from now on.
   void setKeyRepeat(std::optional<KeyRepeat> repeat) { keyRepeat_ = repeat; }
+  // Whether the user holds a key on the keyboard, as userHoldsKey answers from now on.
+  void setUserHoldsKey(std::uint16_t virtualKey, bool held);
 
  private:
   std::vector<InjectedEvent> events_;
   std::optional<KeyRepeat> keyRepeat_;
+  std::vector<std::uint16_t> userHeldKeys_;
 };

@@ -27,6 +27,7 @@ class InputRouterLinux final : public InputInjector {
     return target().scanCodeOf(virtualKey);
   }
   std::optional<KeyRepeat> keyRepeat() override { return target().keyRepeat(); }
+  bool userHoldsKey(std::uint16_t virtualKey) override { return target().userHoldsKey(virtualKey); }
   void sendKey(const KeyInput& input) override { target().sendKey(input); }
   void sendMouse(const MouseInput& input) override { target().sendMouse(input); }
   void flush() override { target().flush(); }

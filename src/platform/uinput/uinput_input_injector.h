@@ -20,6 +20,9 @@ class InputInjectorUinput final : public InputInjector {
   std::uint16_t scanCodeOf(std::uint16_t virtualKey) override;
   // The desktop repeats a held key by itself, as it does for any keyboard.
   std::optional<KeyRepeat> keyRepeat() override { return std::nullopt; }
+  // False: which keyboard holds a key is known only to those who may read every input device,
+  // which the user's session does not grant.
+  bool userHoldsKey(std::uint16_t) override { return false; }
   // Press, or release with kKeyEventKeyUp.
   void sendKey(const KeyInput& input) override;
   // Relative motion with kMouseEventMove, then the left button down or up, as one Windows record

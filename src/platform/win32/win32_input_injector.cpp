@@ -22,6 +22,9 @@ constexpr double kFastestRepeatsPerSecond = 30.0;
 
 InputInjectorWin32::InputInjectorWin32() : send_(sendInputs) {}
 
+InputInjectorWin32::InputInjectorWin32(const UserKeysWin32& userKeys)
+    : send_(sendInputs), userKeys_(&userKeys) {}
+
 std::uint16_t InputInjectorWin32::scanCodeOf(std::uint16_t virtualKey) {
   return static_cast<std::uint16_t>(MapVirtualKeyW(virtualKey, MAPVK_VK_TO_VSC));
 }
@@ -41,7 +44,21 @@ std::optional<KeyRepeat> InputInjectorWin32::keyRepeat() {
                    .intervalMs = static_cast<std::int64_t>(1000.0 / repeatsPerSecond + 0.5)};
 }
 
+bool InputInjectorWin32::userHoldsKey(std::uint16_t virtualKey) {
+  if (userKeys_ != nullptr && userKeys_->watching()) {
+    return userKeys_->holds(virtualKey);
+  }
+  if (virtualKey >= pressed_.size() || pressed_[virtualKey]) {
+    return false;
+  }
+  // The top bit, the sign, is set while the key is down.
+  return GetAsyncKeyState(virtualKey) < 0;
+}
+
 void InputInjectorWin32::sendKey(const KeyInput& input) {
+  if (input.virtualKey < pressed_.size()) {
+    pressed_[input.virtualKey] = (input.flags & KEYEVENTF_KEYUP) == 0;
+  }
   INPUT record{};
   record.type = INPUT_KEYBOARD;
   record.ki.wVk = input.virtualKey;

@@ -26,7 +26,9 @@ struct PlatformWin32 {
   FileDialogsWin32 fileDialogs{windows.modalWork()};
   SerialPortWin32 serialPort;
   DatagramSenderWin32 datagrams;
-  InputInjectorWin32 input;
+  // Made here, on the main loop's thread, whose messages run its keyboard hook.
+  UserKeysWin32 userKeys;
+  InputInjectorWin32 input{userKeys};
   InstanceGuardWin32 instanceGuard;
   SleeperWin32 sleeper;
   SessionEventsWin32 session{windows, tray, instanceGuard};

@@ -15,6 +15,10 @@
 // display's keycodes; a code without a keysym, or a keysym no key produces,
 // sends nothing. Keypad digits are the keypad keys: what they type depends on
 // Num Lock, as on a real keyboard.
+//
+// The X server keeps one state per key for the master keyboard that all
+// keyboards feed, XTest's included: a release from any of them lets the key go,
+// whichever other keyboard still holds it down.
 class InputInjectorX11 final : public InputInjector {
  public:
   // Reports once ("x11: ...") when the server lacks XTest; nothing is sent then.
@@ -26,6 +30,11 @@ class InputInjectorX11 final : public InputInjector {
   std::uint16_t scanCodeOf(std::uint16_t virtualKey) override;
   // The server repeats a held key by itself, at the user's settings: nothing to send.
   std::optional<KeyRepeat> keyRepeat() override { return std::nullopt; }
+  // Asks XInput which keyboards attached to the master keyboard that gets our
+  // keys hold the key down, leaving out the server's XTest devices. False when
+  // the server has no XInput 2 (said once on stderr). A few round trips to the
+  // server per call.
+  bool userHoldsKey(std::uint16_t virtualKey) override;
   // Press, or release with kKeyEventKeyUp.
   void sendKey(const KeyInput& input) override;
   // Relative motion with kMouseEventMove, then button 1 down or up with
@@ -38,4 +47,6 @@ class InputInjectorX11 final : public InputInjector {
 
   Display* display_;
   bool available_ = false;
+  bool xinputAvailable_ = false;
+  Atom xtestDeviceProperty_ = None;
 };

@@ -5,42 +5,48 @@
 #include <array>
 #include <utility>
 
+#include "platform/virtual_keys.h"
+
 namespace {
 
-constexpr std::array<std::pair<KeySym, std::uint32_t>, 37> kKeys{{
-    {XK_BackSpace, 0x08},   {XK_Tab, 0x09},     {XK_Return, 0x0D},      {XK_KP_Enter, 0x0D},
-    {XK_Shift_L, 0x10},     {XK_Shift_R, 0x10}, {XK_Control_L, 0x11},   {XK_Control_R, 0x11},
-    {XK_Alt_L, 0x12},       {XK_Alt_R, 0x12},   {XK_Pause, 0x13},       {XK_Caps_Lock, 0x14},
-    {XK_Escape, 0x1B},      {XK_space, 0x20},   {XK_Prior, 0x21},       {XK_Next, 0x22},
-    {XK_End, 0x23},         {XK_Home, 0x24},    {XK_Left, 0x25},        {XK_Up, 0x26},
-    {XK_Right, 0x27},       {XK_Down, 0x28},    {XK_Insert, 0x2D},      {XK_Delete, 0x2E},
-    {XK_KP_Multiply, 0x6A}, {XK_KP_Add, 0x6B},  {XK_KP_Subtract, 0x6D}, {XK_KP_Decimal, 0x6E},
-    {XK_KP_Divide, 0x6F},   {XK_KP_Left, 0x25}, {XK_KP_Up, 0x26},       {XK_KP_Right, 0x27},
-    {XK_KP_Down, 0x28},     {XK_KP_Home, 0x24}, {XK_KP_End, 0x23},      {XK_KP_Prior, 0x21},
-    {XK_KP_Next, 0x22},
+// Keys the table of pressed keys does not give by their keysym: the right-hand modifiers report
+// the generic code, as Windows' key messages do; keypad keys with Num Lock off stand for the keys
+// they are marked with.
+constexpr std::array<std::pair<KeySym, std::uint16_t>, 14> kReportedKeys{{
+    {XK_Shift_R, virtual_key::kShift},
+    {XK_Control_R, virtual_key::kControl},
+    {XK_Alt_R, virtual_key::kAlt},
+    {XK_Pause, virtual_key::kPause},
+    {XK_Caps_Lock, virtual_key::kCapsLock},
+    {XK_KP_Enter, virtual_key::kEnter},
+    {XK_KP_Left, virtual_key::kLeft},
+    {XK_KP_Up, virtual_key::kUp},
+    {XK_KP_Right, virtual_key::kRight},
+    {XK_KP_Down, virtual_key::kDown},
+    {XK_KP_Home, virtual_key::kHome},
+    {XK_KP_End, virtual_key::kEnd},
+    {XK_KP_Prior, virtual_key::kPageUp},
+    {XK_KP_Next, virtual_key::kPageDown},
 }};
 
 }  // namespace
 
 std::uint32_t virtualKeyOf(KeySym keysym) {
-  if (keysym >= XK_a && keysym <= XK_z) {
-    return static_cast<std::uint32_t>('A' + (keysym - XK_a));
-  }
   if (keysym >= XK_A && keysym <= XK_Z) {
-    return static_cast<std::uint32_t>('A' + (keysym - XK_A));
+    return virtual_key::kA + (keysym - XK_A);
   }
-  if (keysym >= XK_0 && keysym <= XK_9) {
-    return static_cast<std::uint32_t>('0' + (keysym - XK_0));
-  }
-  if (keysym >= XK_KP_0 && keysym <= XK_KP_9) {
-    return static_cast<std::uint32_t>(0x60 + (keysym - XK_KP_0));
-  }
+  // F13 to F24 follow F12 in both numberings.
   if (keysym >= XK_F1 && keysym <= XK_F24) {
-    return static_cast<std::uint32_t>(0x70 + (keysym - XK_F1));
+    return virtual_key::kF1 + (keysym - XK_F1);
   }
-  for (const auto& [sym, virtualKey] : kKeys) {
-    if (sym == keysym) {
+  for (const auto& [symbol, virtualKey] : kReportedKeys) {
+    if (symbol == keysym) {
       return virtualKey;
+    }
+  }
+  for (const VirtualKeyRow& row : kVirtualKeyTable) {
+    if (row.keysym == keysym) {
+      return row.virtualKey;
     }
   }
   return 0;
