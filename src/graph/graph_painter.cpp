@@ -14,6 +14,7 @@
 #include "output/heading_zone.h"
 #include "output/walk_intent.h"
 #include "output/zone_table.h"
+#include "platform/virtual_keys.h"
 #include "ui/ui_sub_window.h"
 
 namespace {
@@ -55,25 +56,15 @@ std::string number(const char* format, double value) {
   return text;
 }
 
-// The name of a Windows virtual key as a user knows it.
+// The name of a Windows virtual key as a user knows it, from the key table; the code in hex for
+// a key the table does not know.
 std::string keyName(std::int32_t code) {
-  if ((code >= '0' && code <= '9') || (code >= 'A' && code <= 'Z')) {
-    return std::string(1, static_cast<char>(code));
+  if (code >= 0 && code <= 0xFFFF) {
+    if (const VirtualKeyRow* row = findVirtualKey(static_cast<std::uint16_t>(code))) {
+      return std::string(row->name);
+    }
   }
-  switch (code) {
-    case 0x20:
-      return "Space";
-    case 0x25:
-      return "←";
-    case 0x26:
-      return "↑";
-    case 0x27:
-      return "→";
-    case 0x28:
-      return "↓";
-    default:
-      return number("0x%02X", code);
-  }
+  return number("0x%02X", code);
 }
 
 // What each heading zone does in the current modes: the keys held or the mouse turn, as the

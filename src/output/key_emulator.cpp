@@ -163,8 +163,12 @@ void KeyEmulator::turnAtRate(const Intent& intent, float rotationSpeed) {
   injector_.sendMouse({.dx = intent.turnRight ? dx : -dx, .dy = 0, .flags = kMouseEventMove});
 }
 
-// A key already down goes down again only as its repeat, when that is due.
+// A key already down goes down again only as its repeat, when that is due. A key the user holds
+// on their own keyboard is theirs: it is neither pressed nor, later, released.
 void KeyEmulator::press(MoveKey key) {
+  if (!keyDown_[slot(key)] && injector_.userHoldsKey(keys_[slot(key)].virtualKey)) {
+    return;
+  }
   lastAsked_ = key;
   if (keyDown_[slot(key)]) {
     if (repeatingKey_ != key || !repeat_ || nowMs_ < nextRepeatMs_) {
@@ -188,8 +192,11 @@ void KeyEmulator::release(MoveKey key) {
   if (!keyDown_[slot(key)]) {
     return;
   }
-  keys_[slot(key)].flags = kReleaseFlags;
-  injector_.sendKey(keys_[slot(key)]);
+  // The user pressed it too meanwhile: their release lets it go, ours would let go of theirs.
+  if (!injector_.userHoldsKey(keys_[slot(key)].virtualKey)) {
+    keys_[slot(key)].flags = kReleaseFlags;
+    injector_.sendKey(keys_[slot(key)]);
+  }
   keyDown_[slot(key)] = false;
   if (repeatingKey_ == key) {
     repeatingKey_.reset();

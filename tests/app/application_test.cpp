@@ -667,7 +667,11 @@ TEST(Application, UnpluggedDeviceLetsGoOfEverythingAndReconnectsByItself) {
               [&run, &c, device, &sentAtLoss] {
                 EXPECT_TRUE(run.drewText("・・・接続済"));
                 EXPECT_EQ(run.fake.serialPort.closes(), 1);
-                scriptFrames(run, *device, c.gait, 20);
+                // The walker still walked while the device came back, so its first zero
+                // holds a step's loads: they step off, zero again with Enter and walk.
+                scriptFrames(run, *device, Gait::kEmpty, 75);
+                run.script([&run] { run.pressKey(virtual_key::kEnter); });
+                scriptFrames(run, *device, c.gait, 150);
                 run.script([&run, &sentAtLoss] {
                   EXPECT_GT(run.fake.datagrams.sent().size(), sentAtLoss);
                   const auto events = run.fake.input.takeEvents();

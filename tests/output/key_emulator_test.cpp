@@ -513,3 +513,80 @@ TEST_F(KeyEmulatorTest, ReleaseAllLetsGoOfEverythingHeldOnce) {
 }
 
 }  // namespace
+
+namespace {
+
+// The steady model's pass: the keys follow `intent` exactly.
+Events steadyPass(KeyEmulator& emulator, InputInjectorFake& fake, const WalkState& state,
+                  const Intent& intent, std::int64_t nowMs) {
+  emulator.step(state, intent, MovementModel::kSteady, true, nowMs);
+  return fake.takeEvents();
+}
+
+TEST(KeyEmulatorSteady, HoldsExactlyTheZonesKeysAndLetsTheOthersGoFirst) {
+  InputInjectorFake fake;
+  KeyEmulator emulator(fake);
+  WalkState state = desktopDefaults(kMoveModeSideStep);
+  emulator.prepare(state);
+  Intent intent{.moving = true, .zone = HeadingZone::kAhead};
+  EXPECT_EQ(steadyPass(emulator, fake, state, intent, 0), (Events{press(kW)}));
+  EXPECT_EQ(steadyPass(emulator, fake, state, intent, 1), Events{}) << "held, not pressed again";
+  intent.zone = HeadingZone::kLeft;
+  EXPECT_EQ(steadyPass(emulator, fake, state, intent, 2), (Events{release(kW), press(kA)}));
+  intent.zone = HeadingZone::kAhead;
+  EXPECT_EQ(steadyPass(emulator, fake, state, intent, 3), (Events{release(kA), press(kW)}));
+  intent.moving = false;
+  EXPECT_EQ(steadyPass(emulator, fake, state, intent, 4), (Events{release(kW)}));
+}
+
+// The turn moves heading * |heading| * rotationSpeed pixels a second toward the intent's side,
+// in whole pixels as they add up, whatever the pass rate.
+TEST(KeyEmulatorSteady, TheTurnMovesAtARateInPixelsPerSecond) {
+  for (const std::int64_t passMs : {1, 3, 16}) {
+    SCOPED_TRACE(passMs);
+    InputInjectorFake fake;
+    KeyEmulator emulator(fake);
+    WalkState state = desktopDefaults(kMoveModeTurn);
+    emulator.prepare(state);
+    const Intent intent{
+        .moving = true, .zone = HeadingZone::kBackward, .turnRight = false, .headingAngle = 170.0f};
+    std::int32_t moved = 0;
+    int buttonDowns = 0;
+    std::int64_t lastMs = 0;
+    for (std::int64_t nowMs = 0; nowMs <= 2000; nowMs += passMs) {
+      lastMs = nowMs;
+      for (const InjectedEvent& event : steadyPass(emulator, fake, state, intent, nowMs)) {
+        moved += event.dx;
+        buttonDowns += event == leftDown();
+      }
+    }
+    // 170 * 170 * 0.05 = 1445 pixels a second, to the left, from the first pass to the last.
+    EXPECT_NEAR(moved, -1.445 * static_cast<double>(lastMs), 1.0);
+    EXPECT_EQ(buttonDowns, 1);
+  }
+}
+
+// A key the user holds on their own keyboard is theirs: walking neither presses nor releases it.
+TEST(KeyEmulatorSteady, AKeyTheUserHoldsIsLeftToThem) {
+  InputInjectorFake fake;
+  KeyEmulator emulator(fake);
+  WalkState state = desktopDefaults(kMoveModeSideStep);
+  emulator.prepare(state);
+  fake.setUserHoldsKey(kA, true);
+  Intent intent{.moving = true, .zone = HeadingZone::kLeft};
+  EXPECT_EQ(steadyPass(emulator, fake, state, intent, 0), Events{});
+  intent.moving = false;
+  EXPECT_EQ(steadyPass(emulator, fake, state, intent, 1), Events{});
+  // The walk pressed A, then the user pressed it too: the walk's release would let theirs go.
+  fake.setUserHoldsKey(kA, false);
+  intent.moving = true;
+  EXPECT_EQ(steadyPass(emulator, fake, state, intent, 2), (Events{press(kA)}));
+  fake.setUserHoldsKey(kA, true);
+  intent.moving = false;
+  EXPECT_EQ(steadyPass(emulator, fake, state, intent, 3), Events{});
+  fake.setUserHoldsKey(kA, false);
+  intent.moving = true;
+  EXPECT_EQ(steadyPass(emulator, fake, state, intent, 4), (Events{press(kA)})) << "ours again";
+}
+
+}  // namespace

@@ -367,10 +367,12 @@ constexpr std::uint16_t kOscPort = 9000;
 constexpr std::uint16_t kTelemetryPort = 12345;
 using Clock = std::chrono::steady_clock;
 
-// veltrad-sim walking on a pseudo-terminal linked as com7 in `folder`, from its third second on.
+// veltrad-sim on a pseudo-terminal linked as com7 in `folder`: walking from its third second on,
+// or playing the script `scenario` (a file in `folder`) at `cadence` steps a second.
 class WalkingPlatform {
  public:
-  explicit WalkingPlatform(const fs::path& folder) {
+  explicit WalkingPlatform(const fs::path& folder, const std::string& scenario = "walk",
+                           const std::string& cadence = "1.8") {
     pid_ = ::fork();
     if (pid_ == 0) {
       ::prctl(PR_SET_PDEATHSIG, SIGKILL);
@@ -382,7 +384,8 @@ class WalkingPlatform {
         ::dup2(devNull, fd);
       }
       const std::string port = std::to_string(kSimulatedPort);
-      ::execl(VELTRAD_SIM_PATH, VELTRAD_SIM_PATH, "--port", port.c_str(), "--scenario", "walk",
+      ::execl(VELTRAD_SIM_PATH, VELTRAD_SIM_PATH, "--port", port.c_str(), "--scenario",
+              scenario.c_str(), "--cadence", cadence.c_str(), "--truth", "truth.txt",
               static_cast<char*>(nullptr));
       ::_exit(127);
     }
@@ -519,6 +522,53 @@ TEST_F(ProgramWalking, NoKeyStaysDownAfterTheProgramEndsByASignal) {
     }
     platform.reset();
   }
+}
+
+// A person steps on, stands, walks ten seconds at a slow 1.0 steps a second and stands again:
+// W goes down once, stays down without a gap for the whole walk and goes up once the feet rest;
+// nothing else is pressed.
+TEST_F(ProgramWalking, HoldsWForTheWholeWalkAndNothingElse) {
+  useSettings(false);
+  std::ofstream(folder / "walk.txt") << "2 empty\n4 stand\n10 walk\n5 stand\n";
+  platform = std::make_unique<WalkingPlatform>(folder, "walk.txt", "1.0");
+  auto program = start();
+  std::vector<std::pair<double, bool>> changes;  // seconds, W down
+  bool other = false;
+  bool down = false;
+  const auto begin = Clock::now();
+  while (Clock::now() - begin < std::chrono::seconds(24)) {
+    if (keyDown(XK_w) != down) {
+      down = !down;
+      changes.emplace_back(std::chrono::duration<double>(Clock::now() - begin).count(), down);
+    }
+    other = other || keyDown(XK_a) || keyDown(XK_s) || keyDown(XK_d);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ASSERT_EQ(changes.size(), 2u) << "W pressed and released once; "
+                                << fileText(folder / "stderr.txt");
+  const double heldFor = changes[1].first - changes[0].first;
+  EXPECT_FALSE(other);
+  program->signal(SIGTERM);
+  EXPECT_EQ(program->exitCode(), 0);
+  platform.reset();
+  // The walk as the walker took it: from the first foot off to the landing the feet rest on.
+  double walkStart = -1.0;
+  double walkEnd = -1.0;
+  std::istringstream truth(fileText(folder / "truth.txt"));
+  for (std::string line; std::getline(truth, line);) {
+    if (line.ends_with(" start walk")) {
+      walkStart = std::stod(line);
+    } else if (line.ends_with(" end walk")) {
+      walkEnd = std::stod(line);
+    }
+  }
+  ASSERT_GT(walkEnd, walkStart);
+  const double walked = walkEnd - walkStart;
+  std::cout << "walked " << walked << " s; W held " << heldFor << " s\n";
+  // W goes down within 0.15 s of the first foot leaving and up within half a step (0.5 s) of the
+  // feet coming to rest.
+  EXPECT_GT(heldFor, walked - 0.15);
+  EXPECT_LT(heldFor, walked + 0.5);
 }
 
 TEST_F(ProgramWalking, CtrlZLetsGoBeforeTheProgramStopsAndWalkingGoesOnAfterwards) {
