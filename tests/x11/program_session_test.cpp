@@ -539,6 +539,28 @@ TEST_F(ProgramWalking, CtrlZLetsGoBeforeTheProgramStopsAndWalkingGoesOnAfterward
   EXPECT_FALSE(keyDown(XK_w));
 }
 
+// A program that no longer runs at all (SIGSTOP, a debugger, a frozen cgroup) cannot let go by
+// itself: the guardian sees its passes stop and lets go, and once it runs on, walking presses W
+// again.
+TEST_F(ProgramWalking, AStoppedProgramIsLetGoOfByTheGuardianAndWalksOnWhenContinued) {
+  useSettings(false);
+  auto program = startWalking();
+  program->signal(SIGSTOP);
+  const double released = secondsUntil([&] { return !keyDown(XK_w); });
+  std::cout << "SIGSTOP: W up after " << released << " s\n";
+  EXPECT_GE(released, 0.0) << "W stays down while the program is stopped";
+  EXPECT_LT(released, 0.4);
+  program->signal(SIGCONT);
+  EXPECT_GE(secondsUntil([&] { return keyDown(XK_w); }), 0.0) << "walking presses W again";
+  program->signal(SIGTERM);
+  EXPECT_EQ(program->exitCode(), 0);
+  EXPECT_FALSE(keyDown(XK_w));
+  const std::string said = fileText(folder / "stderr.txt");
+  EXPECT_NE(said.find("guardian: the program has not run for a quarter of a second"),
+            std::string::npos)
+      << said;
+}
+
 // Where /dev/uinput cannot be used (these machines' kernel has none), the gamepad and the uinput
 // keys the settings file asks for cost one line each, naming the README section that says how to
 // allow them; the program walks on with its keys through XTest.

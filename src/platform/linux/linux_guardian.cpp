@@ -1,20 +1,46 @@
 #include "platform/linux/linux_guardian.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/prctl.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <new>
 #include <string>
 
 #include "platform/liblo/liblo_osc_sender.h"
 #include "platform/posix/posix_report.h"
 #include "platform/x11/xcb_input_injector.h"
 
+// The page the program and its guardian share. Lock-free atomics work across processes.
+struct GuardianHeartbeat {
+  std::atomic<std::uint64_t> passes{0};  // written by the program only
+  std::atomic<bool> letGo{false};        // set by the guardian, taken by the program
+};
+static_assert(std::atomic<std::uint64_t>::is_always_lock_free);
+static_assert(std::atomic<bool>::is_always_lock_free);
+
 namespace {
+
+// A program without a pass for this long is stopped or hung, in milliseconds: the watchdog's
+// rule, from outside the process.
+constexpr std::int64_t kStallMs = 250;
+// How often the guardian looks at the heartbeat, in milliseconds.
+constexpr int kLookIntervalMs = 25;
+
+std::int64_t nowMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
 
 // The signals a terminal or a `kill` of the process group sends; the program ends by them in
 // order, and the guardian must live on until it has ended.
@@ -25,8 +51,9 @@ constexpr int kMostDescriptors = 1024;
 // The last line of each record (a host name may end in "end" itself).
 constexpr std::string_view kEndOfRecord = "\nend\n";
 
-// The guardian's whole life: it reads what is held until the program is gone, then lets go.
-[[noreturn]] void guard(int readEnd) {
+// The guardian's whole life: it reads what is held until the program is gone, then lets go; it
+// lets go meanwhile whenever the program's passes stop for a while.
+[[noreturn]] void guard(int readEnd, GuardianHeartbeat* heartbeat) {
   // Nothing of what the program's starter handed down is kept open by the guardian.
   for (int fd = STDERR_FILENO + 1; fd < kMostDescriptors; ++fd) {
     if (fd != readEnd) {
@@ -46,7 +73,39 @@ constexpr std::string_view kEndOfRecord = "\nend\n";
   HeldOutputs held;
   std::string pending;
   char buffer[4096];
+  std::uint64_t passesSeen = heartbeat != nullptr ? heartbeat->passes.load() : 0;
+  std::int64_t lastPassMs = nowMs();
+  bool letGoSincePass = false;
+  bool stopReported = false;
+  pollfd program{readEnd, POLLIN, 0};
   for (;;) {
+    const int ready = ::poll(&program, 1, kLookIntervalMs);
+    if (ready < 0 && errno != EINTR) {
+      break;
+    }
+    if (heartbeat != nullptr) {
+      const std::uint64_t passes = heartbeat->passes.load(std::memory_order_relaxed);
+      if (passes != passesSeen) {
+        passesSeen = passes;
+        lastPassMs = nowMs();
+        letGoSincePass = false;
+      } else if (!letGoSincePass && held.anything() && nowMs() - lastPassMs >= kStallMs) {
+        letGoOf(held, *input, osc);
+        input->waitUntilHandled();
+        letGoSincePass = true;
+        heartbeat->letGo.store(true);
+        if (!stopReported) {
+          std::fputs(
+              "guardian: the program has not run for a quarter of a second (stopped or hung); "
+              "let go of its keys and the VR app's movement until it runs again\n",
+              stderr);
+          stopReported = true;
+        }
+      }
+    }
+    if (ready <= 0) {
+      continue;
+    }
     const ssize_t count = ::read(readEnd, buffer, sizeof buffer);
     if (count < 0 && errno == EINTR) {
       continue;
@@ -84,6 +143,14 @@ constexpr std::string_view kEndOfRecord = "\nend\n";
 }  // namespace
 
 GuardianLinux::GuardianLinux() {
+  void* shared = ::mmap(nullptr, sizeof(GuardianHeartbeat), PROT_READ | PROT_WRITE,
+                        MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+  if (shared == MAP_FAILED) {
+    reportPosixFailure("cannot share a page with the guardian; it will not see a stopped program",
+                       errno);
+  } else {
+    heartbeat_ = new (shared) GuardianHeartbeat;
+  }
   int ends[2];
   if (::pipe2(ends, O_CLOEXEC) != 0) {
     reportPosixFailure("cannot create the guardian's pipe; no guardian", errno);
@@ -98,7 +165,7 @@ GuardianLinux::GuardianLinux() {
   }
   if (child == 0) {
     ::close(ends[1]);
-    guard(ends[0]);
+    guard(ends[0], heartbeat_);
   }
   ::close(ends[0]);
   writeEnd_ = ends[1];
@@ -109,6 +176,15 @@ GuardianLinux::~GuardianLinux() {
   if (writeEnd_ >= 0) {
     ::close(writeEnd_);
   }
+}
+
+bool GuardianLinux::heartbeat() {
+  if (heartbeat_ == nullptr) {
+    return false;
+  }
+  heartbeat_->passes.store(heartbeat_->passes.load(std::memory_order_relaxed) + 1,
+                           std::memory_order_relaxed);
+  return heartbeat_->letGo.load(std::memory_order_relaxed) && heartbeat_->letGo.exchange(false);
 }
 
 void GuardianLinux::tell(const HeldOutputs& held) {
