@@ -25,6 +25,7 @@ constexpr std::string_view kLinuxNotes =
 
 // The Linux program: the control panel on the X display of the DISPLAY variable.
 int main(int argc, char** argv) {
+  GuardianLinux::runIfAsked(argc, argv);
   openMissingStandardDescriptors();
   ignoreBrokenPipeSignal();
   CommandLine options;

@@ -1,17 +1,21 @@
 // The single-instance guard across real processes.
 
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstddef>
 #include <cstring>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/posix/posix_instance_guard.h"
@@ -22,6 +26,20 @@ namespace {
 // test run is not disturbed.
 std::string guardName() {
   return "Veltrad-test-" + std::to_string(::getpid());
+}
+
+// Waits up to `limitMs` for a request to reach `guard`'s holder and takes it; false when none came.
+bool requestArrives(InstanceGuardPosix& guard, int limitMs) {
+  pollfd request{guard.requestDescriptor(), POLLIN, 0};
+  return ::poll(&request, 1, limitMs) == 1 && guard.takeShowRequests();
+}
+
+sockaddr_un abstractAddress(const std::string& name, socklen_t& length) {
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::memcpy(address.sun_path + 1, name.data(), name.size());
+  length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
+  return address;
 }
 
 TEST(InstanceGuardPosix, RefusesASecondHolderAndFreesTheNameWhenTheHolderDies) {
@@ -71,18 +89,56 @@ TEST(InstanceGuardPosix, ARefusedStartAsksTheHolderToShowItself) {
   InstanceGuardPosix second(guardName());
   EXPECT_FALSE(second.acquire());
   EXPECT_FALSE(second.acquire());
-  EXPECT_TRUE(first.takeShowRequests());
+  EXPECT_TRUE(requestArrives(first, 2000));
+  EXPECT_FALSE(first.takeShowRequests()) << "two starts at once are one request";
+  // A start right after a request waits out the pause, and is not lost.
+  EXPECT_FALSE(second.acquire());
+  EXPECT_TRUE(requestArrives(first, 2000));
   EXPECT_FALSE(first.takeShowRequests()) << "each request is taken once";
+}
+
+// Anyone can connect to the name as fast as they like: the holder's loop is woken at most a few
+// times a second, and the start that follows the flood is still heard.
+TEST(InstanceGuardPosix, AFloodOfConnectionsWakesTheHolderOnlyAFewTimesASecond) {
+  const std::string name = guardName();
+  InstanceGuardPosix holder(name);
+  ASSERT_TRUE(holder.acquire());
+  socklen_t length = 0;
+  const sockaddr_un address = abstractAddress(name, length);
+  std::atomic<bool> flooding{true};
+  std::thread flood([&] {
+    for (int connection = 0; connection < 3000; ++connection) {
+      const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+      (void)::connect(fd, reinterpret_cast<const sockaddr*>(&address), length);
+      ::close(fd);
+    }
+    flooding = false;
+  });
+  const auto start = std::chrono::steady_clock::now();
+  int wakes = 0;
+  while (flooding) {
+    if (requestArrives(holder, 20)) {
+      ++wakes;
+    }
+  }
+  flood.join();
+  const auto floodMs = std::chrono::duration_cast<std::chrono::milliseconds>(
+                           std::chrono::steady_clock::now() - start)
+                           .count();
+  EXPECT_GE(wakes, 1);
+  EXPECT_LE(wakes, floodMs / 250 + 2) << "in " << floodMs << " ms";
+  requestArrives(holder, 1000);
+  InstanceGuardPosix later(name);
+  EXPECT_FALSE(later.acquire());
+  EXPECT_TRUE(requestArrives(holder, 2000)) << "a start after the flood is heard";
 }
 
 // A squatter on our name that never takes a request: a queue of one, filled. Nothing shows it
 // is a copy of ours, so the start goes ahead and says so, after waiting only briefly for room.
 TEST(InstanceGuardPosix, AHolderWhoseQueueStaysFullDoesNotStopTheStart) {
   const std::string name = guardName();
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  std::memcpy(address.sun_path + 1, name.data(), name.size());
-  const auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
+  socklen_t length = 0;
+  const sockaddr_un address = abstractAddress(name, length);
   const int squatter = ::socket(AF_UNIX, SOCK_STREAM, 0);
   ASSERT_EQ(::bind(squatter, reinterpret_cast<const sockaddr*>(&address), length), 0);
   ASSERT_EQ(::listen(squatter, 0), 0);
@@ -162,7 +218,7 @@ TEST(InstanceGuardPosix, AnotherUserCanNeitherBlockTheStartNorAskForTheWindow) {
   });
   ASSERT_NE(code, -1);
   EXPECT_EQ(code, 0) << "another user's copy is not refused by ours";
-  EXPECT_FALSE(holder.takeShowRequests());
+  EXPECT_FALSE(requestArrives(holder, 500));
   for (const int fd : {ready[0], ready[1], done[0], done[1]}) {
     ::close(fd);
   }

@@ -589,6 +589,28 @@ TEST_F(ProgramWalking, CtrlZLetsGoBeforeTheProgramStopsAndWalkingGoesOnAfterward
   EXPECT_FALSE(keyDown(XK_w));
 }
 
+// A program that no longer runs at all (SIGSTOP, a debugger, a frozen cgroup) cannot let go by
+// itself: the guardian sees its passes stop and lets go, and once it runs on, walking presses W
+// again.
+TEST_F(ProgramWalking, AStoppedProgramIsLetGoOfByTheGuardianAndWalksOnWhenContinued) {
+  useSettings(false);
+  auto program = startWalking();
+  program->signal(SIGSTOP);
+  const double released = secondsUntil([&] { return !keyDown(XK_w); });
+  std::cout << "SIGSTOP: W up after " << released << " s\n";
+  EXPECT_GE(released, 0.0) << "W stays down while the program is stopped";
+  EXPECT_LT(released, 0.4);
+  program->signal(SIGCONT);
+  EXPECT_GE(secondsUntil([&] { return keyDown(XK_w); }), 0.0) << "walking presses W again";
+  program->signal(SIGTERM);
+  EXPECT_EQ(program->exitCode(), 0);
+  EXPECT_FALSE(keyDown(XK_w));
+  const std::string said = fileText(folder / "stderr.txt");
+  EXPECT_NE(said.find("guardian: the program has not run for a quarter of a second"),
+            std::string::npos)
+      << said;
+}
+
 // Where /dev/uinput cannot be used (these machines' kernel has none), the gamepad and the uinput
 // keys the settings file asks for cost one line each, naming the README section that says how to
 // allow them; the program walks on with its keys through XTest.
@@ -619,8 +641,8 @@ TEST_F(ProgramWalking, WithoutUinputTheGamepadAndKeysCostALineEachAndXTestWalksO
                   .ends_with("[gamepad]\r\nenabled=1\r\n[input]\r\nbackend=uinput\r\n"));
 }
 
-// The program's guardian process, once it runs; 0 if it never does.
-pid_t guardianOf(pid_t program) {
+// The program's guardian process other than `other`, once it runs; 0 if it never does.
+pid_t guardianOf(pid_t program, pid_t other = 0) {
   pid_t found = 0;
   waitUntil([&] {
     for (const auto& entry : fs::directory_iterator("/proc")) {
@@ -631,7 +653,8 @@ pid_t guardianOf(pid_t program) {
       const std::string stat = fileText(entry.path() / "stat");
       const auto nameEnd = stat.rfind(") ");
       if (stat.find(" (veltrad-guard) ") != std::string::npos && nameEnd != std::string::npos &&
-          std::atol(stat.c_str() + nameEnd + 4) == program) {
+          stat.compare(nameEnd + 2, 1, "Z") != 0 &&
+          std::atol(stat.c_str() + nameEnd + 4) == program && std::atol(stat.c_str()) != other) {
         found = static_cast<pid_t>(std::atol(stat.c_str()));
         return true;
       }
@@ -686,6 +709,30 @@ TEST_F(ProgramWalking, APipeWhoseReaderWentAwayNeitherEndsItNorKeepsWDown) {
     fs::remove(errors);
     platform.reset();
   }
+}
+
+// A guardian killed from outside is said once and started again, and the new one lets go of W
+// when the program then dies by SIGKILL.
+TEST_F(ProgramWalking, AKilledGuardianIsStartedAgainAndLetsGoWhenTheProgramDies) {
+  useSettings(false);
+  auto program = startWalking();
+  for (int kill = 0; kill < 2; ++kill) {
+    const pid_t guardian = guardianOf(program->pid());
+    ASSERT_NE(guardian, 0);
+    ::kill(guardian, SIGKILL);
+    // The guardian that replaces it must have lived long enough to be worth starting again.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    ASSERT_NE(guardianOf(program->pid(), guardian), 0) << "no new guardian";
+  }
+  program->signal(SIGKILL);
+  const double released = secondsUntil([&] { return !keyDown(XK_w); });
+  std::cout << "guardian killed twice, then the program: W up after " << released << " s\n";
+  EXPECT_GE(released, 0.0) << "W stays down";
+  EXPECT_LT(released, 0.5);
+  const std::string said = fileText(folder / "stderr.txt");
+  const std::string gone = "posix: the guardian (veltrad-guard) is gone; started it again\n";
+  EXPECT_NE(said.find(gone), std::string::npos) << said;
+  EXPECT_EQ(said.find(gone, said.find(gone) + 1), std::string::npos) << "once: " << said;
 }
 
 // Started with stderr closed, the report lines of an unplugged device must not land in the

@@ -1,20 +1,58 @@
 #include "platform/linux/linux_guardian.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/prctl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <new>
 #include <string>
+#include <string_view>
 
 #include "platform/liblo/liblo_osc_sender.h"
 #include "platform/posix/posix_report.h"
 #include "platform/x11/xcb_input_injector.h"
 
+// The page the program and its guardian share. Lock-free atomics work across processes.
+struct GuardianHeartbeat {
+  std::atomic<std::uint64_t> passes{0};  // written by the program only
+  std::atomic<bool> letGo{false};        // set by the guardian, taken by the program
+};
+static_assert(std::atomic<std::uint64_t>::is_always_lock_free);
+static_assert(std::atomic<bool>::is_always_lock_free);
+
 namespace {
+
+// A program without a pass for this long is stopped or hung, in milliseconds: the watchdog's
+// rule, from outside the process.
+constexpr std::int64_t kStallMs = 250;
+// How often the guardian looks at the heartbeat, in milliseconds.
+constexpr int kLookIntervalMs = 25;
+// How many passes go by between two looks of the program whether its guardian still runs.
+constexpr unsigned kPassesBetweenLooks = 128;
+// A guardian that ended sooner than this after its start is not started again, in milliseconds:
+// it cannot run here, and starting it over and over would only load the machine.
+constexpr std::int64_t kShortestGuardianLifeMs = 1000;
+
+// The switch that runs the executable as the guardian, and the descriptors it is handed.
+constexpr std::string_view kGuardianSwitch = "--run-as-guardian";
+constexpr int kGuardianReadEnd = 3;
+constexpr int kGuardianSharedPage = 4;
+
+std::int64_t nowMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
 
 // The signals a terminal or a `kill` of the process group sends; the program ends by them in
 // order, and the guardian must live on until it has ended.
@@ -25,8 +63,9 @@ constexpr int kMostDescriptors = 1024;
 // The last line of each record (a host name may end in "end" itself).
 constexpr std::string_view kEndOfRecord = "\nend\n";
 
-// The guardian's whole life: it reads what is held until the program is gone, then lets go.
-[[noreturn]] void guard(int readEnd) {
+// The guardian's whole life: it reads what is held until the program is gone, then lets go; it
+// lets go meanwhile whenever the program's passes stop for a while.
+[[noreturn]] void guard(int readEnd, GuardianHeartbeat* heartbeat) {
   // Nothing of what the program's starter handed down is kept open by the guardian.
   for (int fd = STDERR_FILENO + 1; fd < kMostDescriptors; ++fd) {
     if (fd != readEnd) {
@@ -46,7 +85,39 @@ constexpr std::string_view kEndOfRecord = "\nend\n";
   HeldOutputs held;
   std::string pending;
   char buffer[4096];
+  std::uint64_t passesSeen = heartbeat != nullptr ? heartbeat->passes.load() : 0;
+  std::int64_t lastPassMs = nowMs();
+  bool letGoSincePass = false;
+  bool stopReported = false;
+  pollfd program{readEnd, POLLIN, 0};
   for (;;) {
+    const int ready = ::poll(&program, 1, kLookIntervalMs);
+    if (ready < 0 && errno != EINTR) {
+      break;
+    }
+    if (heartbeat != nullptr) {
+      const std::uint64_t passes = heartbeat->passes.load(std::memory_order_relaxed);
+      if (passes != passesSeen) {
+        passesSeen = passes;
+        lastPassMs = nowMs();
+        letGoSincePass = false;
+      } else if (!letGoSincePass && held.anything() && nowMs() - lastPassMs >= kStallMs) {
+        letGoOf(held, *input, osc);
+        input->waitUntilHandled();
+        letGoSincePass = true;
+        heartbeat->letGo.store(true);
+        if (!stopReported) {
+          std::fputs(
+              "guardian: the program has not run for a quarter of a second (stopped or hung); "
+              "let go of its keys and the VR app's movement until it runs again\n",
+              stderr);
+          stopReported = true;
+        }
+      }
+    }
+    if (ready <= 0) {
+      continue;
+    }
     const ssize_t count = ::read(readEnd, buffer, sizeof buffer);
     if (count < 0 && errno == EINTR) {
       continue;
@@ -83,26 +154,69 @@ constexpr std::string_view kEndOfRecord = "\nend\n";
 
 }  // namespace
 
+void GuardianLinux::runIfAsked(int argc, char** argv) {
+  if (argc != 2 || argv[1] != kGuardianSwitch) {
+    return;
+  }
+  // The program's main thread may block signals it takes through a descriptor.
+  sigset_t none;
+  sigemptyset(&none);
+  ::sigprocmask(SIG_SETMASK, &none, nullptr);
+  void* shared = ::mmap(nullptr, sizeof(GuardianHeartbeat), PROT_READ | PROT_WRITE, MAP_SHARED,
+                        kGuardianSharedPage, 0);
+  ::close(kGuardianSharedPage);
+  guard(kGuardianReadEnd, shared == MAP_FAILED ? nullptr : static_cast<GuardianHeartbeat*>(shared));
+}
+
 GuardianLinux::GuardianLinux() {
+  sharedPage_ = ::memfd_create("veltrad-heartbeat", MFD_CLOEXEC);
+  void* shared = MAP_FAILED;
+  if (sharedPage_ >= 0 && ::ftruncate(sharedPage_, sizeof(GuardianHeartbeat)) == 0) {
+    shared = ::mmap(nullptr, sizeof(GuardianHeartbeat), PROT_READ | PROT_WRITE, MAP_SHARED,
+                    sharedPage_, 0);
+  }
+  if (shared == MAP_FAILED) {
+    reportPosixFailure("cannot share a page with the guardian; it will not see a stopped program",
+                       errno);
+  } else {
+    heartbeat_ = new (shared) GuardianHeartbeat;
+  }
+  start();
+}
+
+bool GuardianLinux::start() {
   int ends[2];
   if (::pipe2(ends, O_CLOEXEC) != 0) {
     reportPosixFailure("cannot create the guardian's pipe; no guardian", errno);
-    return;
+    return false;
   }
+  char program[] = "/proc/self/exe";
+  std::string guardianSwitch(kGuardianSwitch);
+  char* arguments[] = {program, guardianSwitch.data(), nullptr};
   const pid_t child = ::fork();
   if (child < 0) {
     reportPosixFailure("cannot start the guardian", errno);
     ::close(ends[0]);
     ::close(ends[1]);
-    return;
+    return false;
   }
   if (child == 0) {
-    ::close(ends[1]);
-    guard(ends[0]);
+    // Only calls that are safe between fork and exec in a program with threads.
+    const int readEnd = ::fcntl(ends[0], F_DUPFD_CLOEXEC, 10);
+    const int page = sharedPage_ >= 0 ? ::fcntl(sharedPage_, F_DUPFD_CLOEXEC, 10) : -1;
+    ::dup2(readEnd, kGuardianReadEnd);
+    if (page >= 0) {
+      ::dup2(page, kGuardianSharedPage);
+    }
+    ::execv(program, arguments);
+    ::_exit(127);
   }
   ::close(ends[0]);
   writeEnd_ = ends[1];
   ::fcntl(writeEnd_, F_SETFL, O_NONBLOCK);
+  pid_ = child;
+  startedMs_ = nowMs();
+  return true;
 }
 
 GuardianLinux::~GuardianLinux() {
@@ -111,18 +225,49 @@ GuardianLinux::~GuardianLinux() {
   }
 }
 
+bool GuardianLinux::heartbeat() {
+  if (writeEnd_ >= 0 && ++passesSinceLook_ >= kPassesBetweenLooks) {
+    passesSinceLook_ = 0;
+    // A pipe with no reader left polls as an error on its write end.
+    pollfd guardian{writeEnd_, POLLOUT, 0};
+    if (::poll(&guardian, 1, 0) == 1 && (guardian.revents & POLLERR) != 0) {
+      replaceGone();
+    }
+  }
+  if (heartbeat_ == nullptr) {
+    return false;
+  }
+  heartbeat_->passes.store(heartbeat_->passes.load(std::memory_order_relaxed) + 1,
+                           std::memory_order_relaxed);
+  return heartbeat_->letGo.load(std::memory_order_relaxed) && heartbeat_->letGo.exchange(false);
+}
+
 void GuardianLinux::tell(const HeldOutputs& held) {
+  told_ = held.text();
   if (writeEnd_ < 0) {
     return;
   }
   // Shorter than the pipe's atomic size, so a record is written whole or not at all.
-  const std::string text = held.text();
-  if (::write(writeEnd_, text.data(), text.size()) < 0 && errno == EPIPE) {
-    // Killed from outside: said once; the watchdog and the program's own ends still let go.
+  if (::write(writeEnd_, told_.data(), told_.size()) < 0 && errno == EPIPE) {
+    replaceGone();
+  }
+}
+
+void GuardianLinux::replaceGone() {
+  ::close(writeEnd_);
+  writeEnd_ = -1;
+  ::waitpid(pid_, nullptr, WNOHANG);
+  if (nowMs() - startedMs_ < kShortestGuardianLifeMs) {
     reportPosix(
-        "the guardian (veltrad-guard) is gone; a death of the program by SIGKILL would now leave "
-        "keys down");
-    ::close(writeEnd_);
-    writeEnd_ = -1;
+        "the guardian (veltrad-guard) ended right after its start; a death of the program by "
+        "SIGKILL would now leave keys down");
+    return;
+  }
+  if (!goneReported_) {
+    reportPosix("the guardian (veltrad-guard) is gone; started it again");
+    goneReported_ = true;
+  }
+  if (start() && !told_.empty()) {
+    [[maybe_unused]] const ssize_t written = ::write(writeEnd_, told_.data(), told_.size());
   }
 }

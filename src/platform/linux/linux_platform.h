@@ -58,5 +58,5 @@ class PlatformLinux {
   // read.
   HeldOutputsRecord held_{input_, osc_};
   VirtualInputLinux virtualInput_{input_, held_};
-  WatchdogLinux watchdog_{held_, input_};
+  WatchdogLinux watchdog_{held_, input_, *guardian_};
 };

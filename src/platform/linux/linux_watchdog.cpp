@@ -16,8 +16,10 @@ void onSuspendSignal(int) {
 
 }  // namespace
 
-WatchdogLinux::WatchdogLinux(HeldOutputsRecord& held, const InputRouterLinux& programInput)
-    : input_(display_, &programInput),
+WatchdogLinux::WatchdogLinux(HeldOutputsRecord& held, const InputRouterLinux& programInput,
+                             GuardianLinux& guardian)
+    : guardian_(guardian),
+      input_(display_, &programInput),
       thread_(
           held, input_, osc_,
           {[] { return suspendRequested.exchange(false); }, [] { ::kill(::getpid(), SIGSTOP); }}) {
