@@ -1,6 +1,8 @@
 #include "app/application.h"
 
 #include <cstdint>
+#include <iostream>
+#include <string>
 #include <string_view>
 
 #include "app/device.h"
@@ -10,6 +12,7 @@
 #include "panel/ui_ex.h"
 #include "platform/platform.h"
 #include "platform/window_messages.h"
+#include "profiles/profile_switcher.h"
 #include "resources/resources.h"
 #include "sensor/sensor_link.h"
 #include "settings/settings_file.h"
@@ -45,7 +48,10 @@ class Application final : public SessionListener, private ModalPass {
         device_(platform, link, state),
         panel_(platform, link, state),
         outputs_(platform, state, outputOptions),
-        graph_(platform, state, link.tap, outputs_.walkIntent()) {
+        graph_(platform, state, link.tap, outputs_.walkIntent()),
+        profiles_(state, kProfilesFolder, std::cerr,
+                  {[this] { outputs_.letGo(now()); },
+                   [this](const std::string& name) { profileSwitched(name); }}) {
     panel_.connectRequested = [this] {
       device_.connect();
       panel_.showConnection();
@@ -76,6 +82,8 @@ class Application final : public SessionListener, private ModalPass {
     platform_.windows.modalWork().set(this);
     loadSettings(state_, kStartupSettingsPath);
     settingsLoaded_ = true;
+    profiles_.start();
+    platform_.focus.listen([this](const FocusedWindow& window) { profiles_.focusChanged(window); });
     device_.connect();
     panel_.buildPanel();
     graph_.createWindow();
@@ -117,6 +125,7 @@ class Application final : public SessionListener, private ModalPass {
   }
 
   void shutDown() {
+    platform_.focus.listen(nullptr);
     outputs_.close();
     saveStartupSettings();
     // Still listening while keys are released: a display lost meanwhile saves the settings.
@@ -159,11 +168,22 @@ class Application final : public SessionListener, private ModalPass {
   void showRequested() override { panel_.onCommand(kCommandShow, 0); }
 
   // Only a run that read the settings file writes it back: a refused second copy must not
-  // overwrite the running copy's file.
+  // overwrite the running copy's file. The main settings go to it, the profiles' to theirs.
   void saveStartupSettings() {
     if (settingsLoaded_) {
-      saveSettings(state_, kStartupSettingsPath);
+      profiles_.save(kStartupSettingsPath);
     }
+  }
+
+  // Other settings are in force: said once on stderr and on the tray tip, and shown on the
+  // panel's state labels and the graph.
+  void profileSwitched(const std::string& name) {
+    std::cerr << ("veltrad: " + (name.empty() ? "main settings" : "profile " + name) + '\n')
+              << std::flush;
+    platform_.tray.setTip(name.empty() ? std::string(kProductName) : "Veltrad — " + name);
+    outputs_.takeSettings();
+    panel_.showStateLabels();
+    graph_.showProfile(name);
   }
 
   // Tells the watchdog that passes run. When it had let go of everything because none ran for a
@@ -182,6 +202,7 @@ class Application final : public SessionListener, private ModalPass {
   UIEx panel_;
   Outputs outputs_;
   GraphWindow graph_;
+  ProfileSwitcher profiles_;
   bool settingsLoaded_ = false;
   // An end was requested: the exit command is on its way through the message queue.
   bool endPending_ = false;

@@ -61,15 +61,30 @@ void Outputs::letGo(std::int64_t nowMs) {
   sendAnalog(MovementAxes{}, nowMs);
 }
 
+void Outputs::takeSettings() {
+  chooseModel();
+  keys_.prepare(state_);
+  const bool oscWanted = options_.osc.on || state_.oscEnabled == 1;
+  if (osc_ && !oscWanted) {
+    stopOsc();
+  } else if (!osc_) {
+    startOsc();
+  }
+}
+
+void Outputs::stopOsc() {
+  osc_->stop();
+  platform_.osc.close();
+  osc_.reset();
+}
+
 void Outputs::close() {
   telemetry_.close();
   // No key or mouse button may stay down in the target program once we are gone, and no VR
   // app or game may walk on.
   keys_.releaseAll();
   if (osc_) {
-    osc_->stop();
-    platform_.osc.close();
-    osc_.reset();
+    stopOsc();
   }
   if (pad_) {
     pad_->centre();

@@ -39,6 +39,11 @@ class Outputs {
   // that waits for the user, the session ending. The next live pass takes walking up again.
   void letGo(std::int64_t nowMs);
 
+  // Other settings came into force (a profile), after letGo: the keys take their codes and the
+  // walk its model again, and the OSC output starts or stops as they say. The gamepad and the
+  // way the keys go stay as the program started.
+  void takeSettings();
+
   // Shutdown: the socket closed, every key and the button released, every OSC axis 0, the
   // sticks centred and the virtual devices destroyed.
   void close();
@@ -50,6 +55,7 @@ class Outputs {
   void routeKeys();
   void chooseModel();
   void startOsc();
+  void stopOsc();
   void startGamepad();
   void sendAnalog(const MovementAxes& axes, std::int64_t nowMs);
 

@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cstring>
 #include <ctime>
+#include <utility>
 
 #include "graph/graph_painter.h"
+#include "graph/profile_label.h"
 #include "locomotion/walk_state.h"
 #include "output/walk_intent.h"
 #include "platform/platform.h"
@@ -92,12 +94,18 @@ void GraphWindow::toggleRecording() {
   }
 }
 
+void GraphWindow::showProfile(std::string name) {
+  profile_ = std::move(name);
+  painted_ = false;
+}
+
 void GraphWindow::onPaint() {
   Canvas& canvas = system->beginPaint(handle);
   const Rect client = system->clientRect(handle);
   const bool failed = recorder.state() == StreamRecorder::State::kFailed;
   paintGraph(canvas, {client.width(), client.height()}, history, state_, intent_.intent(),
              paintedStatus_, failed ? graph_colors::kFailure : graph_colors::kText);
+  paintProfileLabel(canvas, {client.width(), client.height()}, profile_);
   system->endPaint(handle);
 }
 

@@ -43,6 +43,9 @@ class GraphWindow final : public UI_Window {
   // Records into recordings/ of the working folder (the settings folder), or stops.
   void toggleRecording();
 
+  // The name of the profile in force, "" for the main settings; shown at the next refresh.
+  void showProfile(std::string name);
+
   void onPaint() override;
   void onClose() override;
   void onCommand(WParam wParam, LParam lParam) override;
@@ -67,4 +70,5 @@ class GraphWindow final : public UI_Window {
   std::string paintedStatus_;
   std::int64_t paintedAtMs_ = 0;
   bool painted_ = false;
+  std::string profile_;
 };

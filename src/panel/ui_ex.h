@@ -50,6 +50,9 @@ class UIEx final : public UI_Window {
   std::function<void()> connectRequested;
   // Rewrites the connection label, after the link was lost for example.
   void showConnection();
+  // Rewrites the labels that follow the port number, the modes and the
+  // automatic calibration, after other settings came into force.
+  void showStateLabels();
 
   // Called before the panel opens something that waits for the user (the tray menu, a file
   // dialog), which has the user's attention until it closes, and before the exit command takes
@@ -169,9 +172,6 @@ class UIEx final : public UI_Window {
   void setDisplay(UI_Text& display, std::string text) {
     setDisplay(display, std::move(text), display.textColor);
   }
-  // Rewrites the labels that follow the port number, the modes and the
-  // automatic calibration.
-  void showStateLabels();
   std::string stateLabelText(StateLabel label) const;
   void showMainWindow();
 

@@ -2,6 +2,7 @@
 
 #include "platform/datagram_sender.h"
 #include "platform/file_dialogs.h"
+#include "platform/focus_watch.h"
 #include "platform/input_injector.h"
 #include "platform/instance_guard.h"
 #include "platform/message_box.h"
@@ -35,4 +36,5 @@ struct Platform {
   OscSender& osc;
   Watchdog& watchdog;
   VirtualInput& virtualInput;
+  FocusWatch& focus;
 };

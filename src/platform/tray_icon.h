@@ -13,6 +13,8 @@ class TrayIcon {
 
   // Shows the icon; `iconResource` names the image, `tip` (UTF-8) is shown on hover.
   virtual void add(WindowHandle window, int iconId, int iconResource, std::string_view tip) = 0;
+  // Shows `tip` (UTF-8) on hover from now on.
+  virtual void setTip(std::string_view tip) = 0;
   // Takes the icon away again.
   virtual void remove(WindowHandle window, int iconId) = 0;
   // Whether a tray shows the icon now. Without one, a hidden window could not be brought back.

@@ -24,45 +24,54 @@ namespace {
 // Whether a float setting is held within 0 and 1 when it is read.
 enum class Range { kAny, kZeroToOne };
 
-// Calls visit(section, key, defaultText, field, range) for every stored
-// setting, in the order the writer writes them. `State` is WalkState or
-// const WalkState, so reader and writer share this one table. Sections after
+// Calls visit(section, key, defaultText, range, field...) for every stored
+// setting, in the order the writer writes them, with that setting's field of
+// each of `states` (WalkState or const WalkState), so reader, writer and the
+// profiles' copy share this one table. Sections after
 // "param" and "emulation" are optional: the writer leaves one out while all
 // its values are at their defaults, so the file of a user who never used it
 // stays as it was.
-template <typename State, typename Visit>
-void forEachSetting(State& state, Visit visit) {
-  visit("param", "comID", "3", state.comID, Range::kAny);
-  visit("param", "autoCalibration", "0", state.autoCalibration, Range::kAny);
-  visit("param", "loadMax0", "100.0", state.loadMax[0], Range::kAny);
-  visit("param", "loadMax1", "200.0", state.loadMax[1], Range::kAny);
-  visit("param", "loadMax2", "200.0", state.loadMax[2], Range::kAny);
-  visit("param", "loadMax3", "200.0", state.loadMax[3], Range::kAny);
-  visit("param", "loadMax4", "200.0", state.loadMax[4], Range::kAny);
-  visit("param", "loadMax5", "200.0", state.loadMax[5], Range::kAny);
-  visit("param", "loadMax6", "200.0", state.loadMax[6], Range::kAny);
-  visit("param", "loadMax7", "100.0", state.loadMax[7], Range::kAny);
-  visit("param", "walkFThreshold", "0.04", state.walkFThreshold, Range::kZeroToOne);
-  visit("param", "thresholdFL", "-45.0", state.thresholdFL, Range::kAny);
-  visit("param", "thresholdFR", "45.0", state.thresholdFR, Range::kAny);
-  visit("param", "thresholdL", "-120.0", state.thresholdL, Range::kAny);
-  visit("param", "thresholdR", "120.0", state.thresholdR, Range::kAny);
-  visit("param", "walkSpeedFB", "0.25", state.walkSpeedFB, Range::kZeroToOne);
-  visit("param", "walkSpeedLR", "0.08", state.walkSpeedLR, Range::kZeroToOne);
-  visit("param", "rotationSpeed", "0.05", state.rotationSpeed, Range::kZeroToOne);
-  visit("param", "numStep", "0", state.numStep, Range::kAny);
-  visit("emulation", "appMode", "1", state.appMode, Range::kAny);
-  visit("emulation", "moveMode", "1", state.moveMode, Range::kAny);
-  visit("emulation", "moveFrontKeyCode", "87", state.moveFrontKeyCode, Range::kAny);
-  visit("emulation", "moveBackKeyCode", "83", state.moveBackKeyCode, Range::kAny);
-  visit("emulation", "moveLeftKeyCode", "65", state.moveLeftKeyCode, Range::kAny);
-  visit("emulation", "moveRightKeyCode", "68", state.moveRightKeyCode, Range::kAny);
-  visit("osc", "enabled", "0", state.oscEnabled, Range::kAny);
-  visit("osc", "host", "127.0.0.1", state.oscHost, Range::kAny);
-  visit("osc", "port", "9000", state.oscPort, Range::kAny);
-  visit("gamepad", "enabled", "0", state.gamepadEnabled, Range::kAny);
-  visit("input", "backend", "auto", state.inputBackend, Range::kAny);
-  visit("movement", "model", "steady", state.movementModel, Range::kAny);
+template <typename Visit, typename... States>
+void forEachSetting(Visit visit, States&... states) {
+  visit("param", "comID", "3", Range::kAny, states.comID...);
+  visit("param", "autoCalibration", "0", Range::kAny, states.autoCalibration...);
+  visit("param", "loadMax0", "100.0", Range::kAny, states.loadMax[0]...);
+  visit("param", "loadMax1", "200.0", Range::kAny, states.loadMax[1]...);
+  visit("param", "loadMax2", "200.0", Range::kAny, states.loadMax[2]...);
+  visit("param", "loadMax3", "200.0", Range::kAny, states.loadMax[3]...);
+  visit("param", "loadMax4", "200.0", Range::kAny, states.loadMax[4]...);
+  visit("param", "loadMax5", "200.0", Range::kAny, states.loadMax[5]...);
+  visit("param", "loadMax6", "200.0", Range::kAny, states.loadMax[6]...);
+  visit("param", "loadMax7", "100.0", Range::kAny, states.loadMax[7]...);
+  visit("param", "walkFThreshold", "0.04", Range::kZeroToOne, states.walkFThreshold...);
+  visit("param", "thresholdFL", "-45.0", Range::kAny, states.thresholdFL...);
+  visit("param", "thresholdFR", "45.0", Range::kAny, states.thresholdFR...);
+  visit("param", "thresholdL", "-120.0", Range::kAny, states.thresholdL...);
+  visit("param", "thresholdR", "120.0", Range::kAny, states.thresholdR...);
+  visit("param", "walkSpeedFB", "0.25", Range::kZeroToOne, states.walkSpeedFB...);
+  visit("param", "walkSpeedLR", "0.08", Range::kZeroToOne, states.walkSpeedLR...);
+  visit("param", "rotationSpeed", "0.05", Range::kZeroToOne, states.rotationSpeed...);
+  visit("param", "numStep", "0", Range::kAny, states.numStep...);
+  visit("emulation", "appMode", "1", Range::kAny, states.appMode...);
+  visit("emulation", "moveMode", "1", Range::kAny, states.moveMode...);
+  visit("emulation", "moveFrontKeyCode", "87", Range::kAny, states.moveFrontKeyCode...);
+  visit("emulation", "moveBackKeyCode", "83", Range::kAny, states.moveBackKeyCode...);
+  visit("emulation", "moveLeftKeyCode", "65", Range::kAny, states.moveLeftKeyCode...);
+  visit("emulation", "moveRightKeyCode", "68", Range::kAny, states.moveRightKeyCode...);
+  visit("osc", "enabled", "0", Range::kAny, states.oscEnabled...);
+  visit("osc", "host", "127.0.0.1", Range::kAny, states.oscHost...);
+  visit("osc", "port", "9000", Range::kAny, states.oscPort...);
+  visit("gamepad", "enabled", "0", Range::kAny, states.gamepadEnabled...);
+  visit("input", "backend", "auto", Range::kAny, states.inputBackend...);
+  visit("movement", "model", "steady", Range::kAny, states.movementModel...);
+}
+
+// The device's own settings: its port, whether it calibrates itself, its calibration maxima
+// and the step total. They belong to the platform under the user's feet, whatever program is
+// in front, so a profile never holds them.
+bool isDeviceSetting(std::string_view section, std::string_view key) {
+  return section == "param" && (key == "comID" || key == "autoCalibration" ||
+                                key.starts_with("loadMax") || key == "numStep");
 }
 
 bool isOptionalSection(std::string_view section) {
@@ -300,31 +309,114 @@ void reportSaveFailure(const std::string& path, const std::string& reason) {
 
 void loadSettingsFromText(WalkState& state, std::string_view iniText) {
   const std::vector<std::string_view> lines = splitLines(iniText);
-  forEachSetting(state, [&lines](std::string_view section, std::string_view key,
-                                 const char* defaultText, auto& field, Range range) {
-    storeValue(field, findValue(lines, section, key).value_or(defaultText), range);
-  });
+  forEachSetting(
+      [&lines](std::string_view section, std::string_view key, const char* defaultText, Range range,
+               auto& field) {
+        storeValue(field, findValue(lines, section, key).value_or(defaultText), range);
+      },
+      state);
 }
 
-void loadSettings(WalkState& state, const std::string& path) {
+void applyProfileSettingsText(WalkState& state, std::string_view iniText) {
+  const std::vector<std::string_view> lines = splitLines(iniText);
+  forEachSetting(
+      [&lines](std::string_view section, std::string_view key, const char*, Range range,
+               auto& field) {
+        if (isDeviceSetting(section, key)) {
+          return;
+        }
+        if (const auto value = findValue(lines, section, key)) {
+          storeValue(field, *value, range);
+        }
+      },
+      state);
+}
+
+void copyProfileSettings(const WalkState& from, WalkState& to) {
+  forEachSetting(
+      [](std::string_view section, std::string_view key, const char*, Range, const auto& source,
+         auto& target) {
+        if (!isDeviceSetting(section, key)) {
+          target = source;
+        }
+      },
+      from, to);
+}
+
+std::string profileSettingsText(const WalkState& state, const WalkState& base,
+                                std::string_view keptText) {
+  const std::vector<std::string_view> keptLines = splitLines(keptText);
+  std::string text;
+  std::string_view currentSection;
+  forEachSetting(
+      [&](std::string_view section, std::string_view key, const char*, Range, const auto& field,
+          const auto& baseField) {
+        if (isDeviceSetting(section, key)) {
+          return;
+        }
+        std::string value;
+        appendValue(value, field);
+        std::string baseValue;
+        appendValue(baseValue, baseField);
+        if (value == baseValue && !findValue(keptLines, section, key)) {
+          return;
+        }
+        if (section != currentSection) {
+          text.append("[").append(section).append("]\r\n");
+          currentSection = section;
+        }
+        text.append(key).append("=").append(value).append("\r\n");
+      },
+      state, base);
+  return text;
+}
+
+std::optional<std::string> iniValue(std::string_view iniText, std::string_view section,
+                                    std::string_view key) {
+  return findValue(splitLines(iniText), section, key);
+}
+
+std::string iniLine(std::string_view key, const std::string& value) {
+  std::string line(key);
+  line.append("=");
+  appendValue(line, value);
+  return line.append("\r\n");
+}
+
+std::optional<std::string> readSettingsFileText(const std::string& path, std::string& whyNot) {
   namespace fs = std::filesystem;
   const fs::path file = pathFromUtf8(path);
   std::error_code error;
   const fs::file_status status = fs::status(file, error);
   std::string text;
   if (status.type() == fs::file_type::not_found) {
-    // The first start: every default, nothing to tell.
-  } else if (error) {
-    reportReadFailure(path, error.message());
-  } else if (!fs::is_regular_file(status)) {
-    // Opening a pipe would wait for a writer, and a device may never end.
-    reportReadFailure(path, "it is not a regular file");
-  } else if (!readAtMost(file, kMaxSettingsFileSize, text)) {
-    reportReadFailure(path, "it cannot be read or is larger than " +
-                                std::to_string(kMaxSettingsFileSize) + " bytes");
-    text.clear();
+    return text;
   }
-  loadSettingsFromText(state, text);
+  if (error) {
+    whyNot = error.message();
+    return std::nullopt;
+  }
+  if (!fs::is_regular_file(status)) {
+    // Opening a pipe would wait for a writer, and a device may never end.
+    whyNot = "it is not a regular file";
+    return std::nullopt;
+  }
+  if (!readAtMost(file, kMaxSettingsFileSize, text)) {
+    whyNot =
+        "it cannot be read or is larger than " + std::to_string(kMaxSettingsFileSize) + " bytes";
+    return std::nullopt;
+  }
+  return text;
+}
+
+void loadSettings(WalkState& state, const std::string& path) {
+  std::string whyNot;
+  const std::optional<std::string> text = readSettingsFileText(path, whyNot);
+  if (!text) {
+    reportReadFailure(path, whyNot);
+  }
+  // A missing file is the first start: every default, nothing to tell.
+  loadSettingsFromText(state, text.value_or(""));
 }
 
 std::string settingsFileText(const WalkState& state) {
@@ -337,27 +429,33 @@ std::string settingsFileText(const WalkState& state) {
       text.append(sectionText);
     }
   };
-  forEachSetting(state, [&](std::string_view section, std::string_view key, const char* defaultText,
-                            const auto& field, Range) {
-    if (section != currentSection) {
-      endSection();
-      // clear and append rather than assign: GCC 12 misjudges assign's copy as overlapping
-      // under the hardening flags (-Wrestrict).
-      sectionText.clear();
-      sectionText.append("[").append(section).append("]\r\n");
-      sectionAtDefaults = true;
-      currentSection = section;
-    }
-    std::string value;
-    appendValue(value, field);
-    sectionAtDefaults = sectionAtDefaults && value == defaultText;
-    sectionText.append(key).append("=").append(value).append("\r\n");
-  });
+  forEachSetting(
+      [&](std::string_view section, std::string_view key, const char* defaultText, Range,
+          const auto& field) {
+        if (section != currentSection) {
+          endSection();
+          // clear and append rather than assign: GCC 12 misjudges assign's copy as overlapping
+          // under the hardening flags (-Wrestrict).
+          sectionText.clear();
+          sectionText.append("[").append(section).append("]\r\n");
+          sectionAtDefaults = true;
+          currentSection = section;
+        }
+        std::string value;
+        appendValue(value, field);
+        sectionAtDefaults = sectionAtDefaults && value == defaultText;
+        sectionText.append(key).append("=").append(value).append("\r\n");
+      },
+      state);
   endSection();
   return text;
 }
 
 void saveSettings(const WalkState& state, const std::string& path) {
+  saveSettingsText(settingsFileText(state), path);
+}
+
+void saveSettingsText(const std::string& text, const std::string& path) {
   namespace fs = std::filesystem;
   std::error_code error;
   const fs::path target = fileBehindLinks(pathFromUtf8(path), error);
@@ -389,7 +487,6 @@ void saveSettings(const WalkState& state, const std::string& path) {
     reportSaveFailure(path, "cannot create the file");
     return;
   }
-  const std::string text = settingsFileText(state);
   file.write(text.data(), static_cast<std::streamsize>(text.size()));
   file.flush();
   file.close();

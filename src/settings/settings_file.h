@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -33,3 +34,37 @@ std::string settingsFileText(const WalkState& state);
 // keeps its permissions, and a read-only one is left alone. A save that fails
 // changes no file and says why in one line on stderr.
 void saveSettings(const WalkState& state, const std::string& path);
+
+// Writes `text` to `path` the way saveSettings does: atomically, through links, keeping the
+// permissions, with one line on stderr when it fails.
+void saveSettingsText(const std::string& text, const std::string& path);
+
+// The whole text of the settings file at `path`, "" when there is none; nothing when one is
+// there but cannot be read (not a regular file, too large, no permission), with the reason in
+// `whyNot`.
+std::optional<std::string> readSettingsFileText(const std::string& path, std::string& whyNot);
+
+// Profiles: settings files that hold only some keys, laid over the main settings while the
+// program they are for is in front. The device's own settings (comID, autoCalibration, the
+// calibration maxima and the step total) never come from a profile nor go into one.
+
+// Stores into `state` the keys that `iniText` gives; every other field keeps its value.
+void applyProfileSettingsText(WalkState& state, std::string_view iniText);
+
+// Copies every setting a profile may hold from `from` to `to`, exactly (no text between).
+void copyProfileSettings(const WalkState& from, WalkState& to);
+
+// The sections and keys of `state` that a profile over `base` needs: the keys whose written
+// value differs from base's, and the keys `keptText` gives (the profile's own file, so a key
+// its user wrote stays even while it equals the main value). Same order and format as the
+// settings file; "" when there is nothing.
+std::string profileSettingsText(const WalkState& state, const WalkState& base,
+                                std::string_view keptText);
+
+// The value text of `key` in the first `section` of `iniText`, read as the settings reader
+// reads it; nothing when the section or the key is missing.
+std::optional<std::string> iniValue(std::string_view iniText, std::string_view section,
+                                    std::string_view key);
+
+// "key=value" with its CR LF, the value quoted where the reader would otherwise change it.
+std::string iniLine(std::string_view key, const std::string& value);

@@ -725,3 +725,61 @@ TEST(Application, DeviceAbsentAtStartUpConnectsByItselfOncePluggedIn) {
 }
 
 }  // namespace
+
+namespace {
+
+const FocusedWindow kKeyGame{"game.x86_64", "KeyGame", "keygame", "Key Game", false};
+const FocusedWindow kEditor{"editor", "Editor", "editor", "notes", false};
+const FocusedWindow kOwnPanel{"veltrad", "", "", "Veltrad", true};
+
+// The focus moving to a program with a profile lets go of whatever walking held before anything
+// else, then walks with the profile's keys; the panel taking the focus changes nothing, so an
+// edit there lands in the profile; another program brings the main keys back, and the main
+// settings file keeps its own values.
+TEST(Application, FocusOnAProgramWithAProfileLetsGoThenWalksWithItsKeys) {
+  TemporaryFolder folder;
+  runInChildProcess(folder.path(), [] {
+    std::filesystem::create_directory("profiles");
+    std::ofstream("profiles/keys.ini")
+        << "[match]\nclass=KeyGame\n[emulation]\nmoveFrontKeyCode=73\n";
+    constexpr std::uint16_t kKeyI = 73;
+    std::vector<InjectedEvent> history;
+    Device* device = nullptr;
+    ProgramRun& run = startWalking({0, Gait::kWalk}, device, history);
+    const float mainThresholdFL = defaultSettings().thresholdFL;
+    run.script([&run, &history] {
+      run.fake.focus.focus(kKeyGame);
+      const auto events = takeEventsInto(run, history);
+      EXPECT_FALSE(events.empty());
+      EXPECT_TRUE(std::all_of(events.begin(), events.end(), isRelease));
+      EXPECT_EQ(heldAfter(history), std::vector<std::string>{}) << "let go at the switch";
+      EXPECT_EQ(run.fake.tray.icons().at(0).tip, "Veltrad — keys");
+      run.fake.focus.focus(kOwnPanel);
+    });
+    run.script([&run] { run.click(kThresholdFLUpButton); });
+    scriptFrames(run, *device, Gait::kWalk, 50);
+    run.script([&run, &history] {
+      takeEventsInto(run, history);
+      EXPECT_EQ(heldAfter(history), std::vector<std::string>{"key " + std::to_string(kKeyI)});
+      run.fake.focus.focus(kEditor);
+      EXPECT_EQ(run.fake.tray.icons().at(0).tip, "KorvaneVeltrad");
+    });
+    scriptFrames(run, *device, Gait::kWalk, 50);
+    run.script([&run, &history] {
+      takeEventsInto(run, history);
+      EXPECT_EQ(heldAfter(history), std::vector<std::string>{"key " + std::to_string(kKeyW)});
+    });
+    scriptExitFromTray(run);
+    EXPECT_EQ(run.run(), 0);
+    WalkState saved;
+    loadSettings(saved, kSettingsFile);
+    EXPECT_EQ(saved.thresholdFL, mainThresholdFL);
+    EXPECT_EQ(saved.moveFrontKeyCode, kKeyW);
+    WalkState profile = saved;
+    applyProfileSettingsText(profile, fileText("profiles/keys.ini"));
+    EXPECT_EQ(profile.moveFrontKeyCode, kKeyI);
+    EXPECT_EQ(profile.thresholdFL, stepped(mainThresholdFL, 1.0));
+  });
+}
+
+}  // namespace

@@ -148,6 +148,10 @@ class ProgramRun::Probes {
       run_.record("tray add " + std::to_string(iconId) + " " + std::string(tip));
       run_.fake.tray.add(window, iconId, iconResource, tip);
     }
+    void setTip(std::string_view tip) override {
+      run_.record("tray tip " + std::string(tip));
+      run_.fake.tray.setTip(tip);
+    }
     void remove(WindowHandle window, int iconId) override {
       run_.record("tray remove " + std::to_string(iconId));
       run_.fake.tray.remove(window, iconId);
@@ -252,10 +256,10 @@ ProgramRun::ProgramRun(Size screen, SerialPort& serialPort, Sleeper& sleeper)
 ProgramRun::~ProgramRun() = default;
 
 int ProgramRun::run() {
-  Platform platform{fake.windows,     probes_->tray,    fake.menu,          fake.messageBox,
-                    fake.fileDialogs, probes_->port,    probes_->datagrams, probes_->input,
-                    probes_->guard,   sleeper_,         probes_->session,   fake.osc,
-                    fake.watchdog,    fake.virtualInput};
+  Platform platform{fake.windows,     probes_->tray,     fake.menu,          fake.messageBox,
+                    fake.fileDialogs, probes_->port,     probes_->datagrams, probes_->input,
+                    probes_->guard,   sleeper_,          probes_->session,   fake.osc,
+                    fake.watchdog,    fake.virtualInput, fake.focus};
   return runApplication(platform, outputOptions);
 }
 

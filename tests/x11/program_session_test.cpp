@@ -2,7 +2,9 @@
 // by losing its X server; started a second time. Whatever it was told in its settings file is in
 // that file, rewritten, afterwards.
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 #include <arpa/inet.h>
@@ -1008,3 +1010,107 @@ TEST_F(ProgramGraph, ARecordedWalkPlaysBackAsTheSimulatorSentIt) {
 }
 
 }  // namespace
+
+namespace {
+
+// A helper process running `program` with up to two arguments until the test ends: the owner of a
+// client window, so the window's _NET_WM_PID names a real executable.
+class Helper {
+ public:
+  Helper(const char* program, const char* argument, const char* second = nullptr) {
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+      ::execl(program, program, argument, second, static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+  }
+  ~Helper() {
+    ::kill(pid_, SIGKILL);
+    ::waitpid(pid_, nullptr, 0);
+  }
+  Helper(const Helper&) = delete;
+  Helper& operator=(const Helper&) = delete;
+
+  pid_t pid() const { return pid_; }
+
+ private:
+  pid_t pid_ = -1;
+};
+
+// A client window of class `windowClass` owned, as far as the window manager can tell, by `pid`.
+Window clientWindow(Display* display, const char* windowClass, pid_t pid) {
+  const Window window =
+      XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 100, 100, 0, 0, 0);
+  std::string instance = windowClass;
+  std::string className = windowClass;
+  XClassHint hint{instance.data(), className.data()};
+  XSetClassHint(display, window, &hint);
+  const long owner = pid;
+  XChangeProperty(display, window, XInternAtom(display, "_NET_WM_PID", False), XA_CARDINAL, 32,
+                  PropModeReplace, reinterpret_cast<const unsigned char*>(&owner), 1);
+  XMapWindow(display, window);
+  XSync(display, False);
+  return window;
+}
+
+// What a window manager does when `window` takes the focus.
+void activate(Display* display, Window window) {
+  const long active = static_cast<long>(window);
+  XChangeProperty(display, DefaultRootWindow(display),
+                  XInternAtom(display, "_NET_ACTIVE_WINDOW", False), XA_WINDOW, 32, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(&active), 1);
+  XFlush(display);
+}
+
+std::size_t occurrences(const std::string& text, const std::string& part) {
+  std::size_t count = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
+    ++count;
+  }
+  return count;
+}
+
+}  // namespace
+
+// Two programs of different executables and classes take the focus in turn, as a window manager
+// tells it on the root window: each brings its profile in, the program's own window changes
+// nothing, and the main settings file keeps its own values.
+TEST_F(ProgramSession, ProfilesFollowTheFocusedProgram) {
+  fs::create_directory(folder / "profiles");
+  std::ofstream(folder / "profiles" / "vr.ini") << "[match]\nexe=sleep\n[emulation]\nappMode=0\n";
+  std::ofstream(folder / "profiles" / "keys.ini")
+      << "[match]\nexe=tail\nclass=KeyGame\n[param]\nthresholdFL=-20\n";
+  Helper vrApp("/usr/bin/sleep", "600");
+  Helper keyGame("/usr/bin/tail", "-f", "/dev/null");
+  const Window vrWindow = clientWindow(probe, "VrApp", vrApp.pid());
+  const Window gameWindow = clientWindow(probe, "KeyGame", keyGame.pid());
+  auto program = start();
+  const Window panel = viewable("Veltrad");
+  ASSERT_NE(panel, 0u);
+  const fs::path errors = folder / "stderr.txt";
+  // Activates `window` and waits for the program to say it switched to `line` a `count`th time;
+  // prints how long that took.
+  const auto switchesTo = [&](Window window, const std::string& line, std::size_t count) {
+    const auto start = std::chrono::steady_clock::now();
+    activate(probe, window);
+    const bool switched = waitUntil([&] { return occurrences(fileText(errors), line) == count; },
+                                    std::chrono::seconds(10));
+    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now() - start);
+    std::cout << line << " after " << took.count() << " ms\n";
+    return switched;
+  };
+  EXPECT_TRUE(switchesTo(vrWindow, "veltrad: profile vr\n", 1)) << fileText(errors);
+  EXPECT_TRUE(switchesTo(gameWindow, "veltrad: profile keys\n", 1)) << fileText(errors);
+  activate(probe, panel);
+  EXPECT_TRUE(switchesTo(vrWindow, "veltrad: profile vr\n", 2)) << fileText(errors);
+  EXPECT_EQ(occurrences(fileText(errors), "veltrad: main settings\n"), 0u)
+      << "the panel in focus switched nothing";
+  program->signal(SIGTERM);
+  EXPECT_EQ(program->exitCode(), 0);
+  EXPECT_EQ(fileText(folder / "veltrad.ini"), savedUserSettings());
+  EXPECT_EQ(fileText(folder / "profiles" / "keys.ini"),
+            "[match]\nexe=tail\nclass=KeyGame\n[param]\nthresholdFL=-20\n")
+      << "an untouched profile stays as written";
+}

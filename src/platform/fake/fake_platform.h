@@ -3,6 +3,7 @@
 #include "platform/fake/fake_datagram.h"
 #include "platform/fake/fake_display.h"
 #include "platform/fake/fake_file_dialogs.h"
+#include "platform/fake/fake_focus_watch.h"
 #include "platform/fake/fake_input_injector.h"
 #include "platform/fake/fake_instance_guard.h"
 #include "platform/fake/fake_message_box.h"
@@ -37,9 +38,11 @@ struct PlatformFake {
   OscSenderFake osc;
   WatchdogFake watchdog;
   VirtualInputFake virtualInput;
+  FocusWatchFake focus;
 
   Platform platform() {
-    return {windows, tray,          menu,    messageBox, fileDialogs, serialPort, datagrams,
-            input,   instanceGuard, sleeper, session,    osc,         watchdog,   virtualInput};
+    return {windows,    tray,      menu,     messageBox,    fileDialogs,
+            serialPort, datagrams, input,    instanceGuard, sleeper,
+            session,    osc,       watchdog, virtualInput,  focus};
   }
 };

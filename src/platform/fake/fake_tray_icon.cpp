@@ -12,3 +12,9 @@ void TrayIconFake::remove(WindowHandle window, int iconId) {
                 [&](const Icon& icon) { return icon.window == window && icon.iconId == iconId; });
   calls_.push_back("remove " + std::to_string(iconId));
 }
+
+void TrayIconFake::setTip(std::string_view tip) {
+  for (Icon& icon : icons_) {
+    icon.tip = tip;
+  }
+}

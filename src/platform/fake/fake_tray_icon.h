@@ -17,6 +17,7 @@ class TrayIconFake final : public TrayIcon {
   };
 
   void add(WindowHandle window, int iconId, int iconResource, std::string_view tip) override;
+  void setTip(std::string_view tip) override;
   void remove(WindowHandle window, int iconId) override;
   bool isShown() const override { return trayRuns_ && !icons_.empty(); }
 

@@ -17,6 +17,7 @@
 #include "platform/posix/posix_sleeper.h"
 #include "platform/windowing/memory_window_system.h"
 #include "platform/x11/x11_display.h"
+#include "platform/x11/x11_focus_watch.h"
 #include "platform/x11/x11_input_injector.h"
 #include "platform/x11/x11_message_box.h"
 #include "platform/x11/x11_popup_menu.h"
@@ -59,4 +60,5 @@ class PlatformLinux {
   HeldOutputsRecord held_{input_, osc_};
   VirtualInputLinux virtualInput_{input_, held_};
   WatchdogLinux watchdog_{held_, input_, *guardian_};
+  FocusWatchX11 focus_{*display_};
 };

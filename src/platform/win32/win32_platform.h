@@ -4,6 +4,7 @@
 #include "platform/platform.h"
 #include "platform/win32/win32_datagram.h"
 #include "platform/win32/win32_file_dialogs.h"
+#include "platform/win32/win32_focus_watch.h"
 #include "platform/win32/win32_input_injector.h"
 #include "platform/win32/win32_instance_guard.h"
 #include "platform/win32/win32_message_box.h"
@@ -37,10 +38,11 @@ struct PlatformWin32 {
   HeldOutputsRecord held{input, osc};
   WatchdogWin32 watchdog{held};
   VirtualInputWin32 virtualInput;
+  FocusWatchWin32 focus;
 
   Platform platform() {
     return {windows,    tray,       menu,         messageBox,    fileDialogs,
             serialPort, datagrams,  held.input(), instanceGuard, sleeper,
-            session,    held.osc(), watchdog,     virtualInput};
+            session,    held.osc(), watchdog,     virtualInput,  focus};
   }
 };

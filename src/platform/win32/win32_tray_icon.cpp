@@ -12,6 +12,13 @@
 
 namespace {
 
+// Copies `tip` into the record, cut to its field, which keeps its terminating NUL.
+void storeTip(NOTIFYICONDATAW& record, const std::string& tip) {
+  const std::wstring wideTip = widenUtf8(tip);
+  const std::size_t length = std::min(wideTip.size(), std::size(record.szTip) - 1);
+  std::copy_n(wideTip.begin(), length, record.szTip);
+}
+
 NOTIFYICONDATAW iconRecord(WindowHandle window, int iconId) {
   NOTIFYICONDATAW record{};
   // The complete record, not one of the older, shorter layouts.
@@ -28,15 +35,23 @@ void TrayIconWin32::add(WindowHandle window, int iconId, int iconResource, std::
   addIcon(*icon_);
 }
 
+void TrayIconWin32::setTip(std::string_view tip) {
+  if (!icon_) {
+    return;
+  }
+  icon_->tip = tip;
+  NOTIFYICONDATAW record = iconRecord(icon_->window, icon_->iconId);
+  record.uFlags = NIF_TIP;
+  storeTip(record, icon_->tip);
+  Shell_NotifyIconW(NIM_MODIFY, &record);
+}
+
 void TrayIconWin32::addIcon(const Icon& icon) {
   NOTIFYICONDATAW record = iconRecord(icon.window, icon.iconId);
   record.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
   record.uCallbackMessage = kMessageTrayNotify;
   record.hIcon = LoadIconW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(icon.iconResource));
-  // The tip is cut to the record's field, which keeps its terminating NUL.
-  const std::wstring wideTip = widenUtf8(icon.tip);
-  const std::size_t length = std::min(wideTip.size(), std::size(record.szTip) - 1);
-  std::copy_n(wideTip.begin(), length, record.szTip);
+  storeTip(record, icon.tip);
   shown_ = Shell_NotifyIconW(NIM_ADD, &record) != FALSE;
   if (!shown_) {
     reportWin32("cannot add the tray icon");

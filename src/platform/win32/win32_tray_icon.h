@@ -11,6 +11,7 @@
 class TrayIconWin32 final : public TrayIcon {
  public:
   void add(WindowHandle window, int iconId, int iconResource, std::string_view tip) override;
+  void setTip(std::string_view tip) override;
   void remove(WindowHandle window, int iconId) override;
   bool isShown() const override { return shown_; }
 

@@ -57,8 +57,9 @@ DisplayX11::DisplayX11(Display* display)
       fonts_(std::make_unique<FontsX11>(display, screen_)) {
   // A held key repeats as presses alone, as on Windows, not as release-press pairs.
   XkbSetDetectableAutoRepeat(display_, True, nullptr);
-  // The tray's MANAGER announcement goes to the root window's structure listeners.
-  XSelectInput(display_, root_, StructureNotifyMask);
+  // The tray's MANAGER announcement goes to the root window's structure listeners; the window
+  // manager tells which window is active in a property of the root.
+  XSelectInput(display_, root_, StructureNotifyMask | PropertyChangeMask);
 }
 
 DisplayX11::~DisplayX11() {
@@ -207,6 +208,12 @@ void DisplayX11::waitForEvents() {
 }
 
 void DisplayX11::dispatch(const XEvent& event) {
+  if (event.type == PropertyNotify && event.xany.window == root_) {
+    if (rootPropertyTarget_ != nullptr) {
+      rootPropertyTarget_->handleEvent(event);
+    }
+    return;
+  }
   const auto found = targets_.find(event.xany.window);
   if (found == targets_.end()) {
     return;

@@ -63,6 +63,12 @@ class DisplayX11 final : public DisplayBackend {
   // Events of `window` go to `target` until unwatch.
   void watch(Window window, EventTargetX11& target);
   void unwatch(Window window);
+  // Whether events of `window` go to one of ours: the window is the program's own.
+  bool watches(Window window) const { return targets_.contains(window); }
+  // The root window's property changes also go to `target` until unwatchRootProperties; the
+  // root's other events go to whoever watches the root.
+  void watchRootProperties(EventTargetX11& target) { rootPropertyTarget_ = &target; }
+  void unwatchRootProperties() { rootPropertyTarget_ = nullptr; }
   // Handles events until `finished` says so, or until the program must end (the window system's
   // modal work says so). Meanwhile only `target` receives user input (keys, pointer, close
   // requests); the other windows still repaint, the tray still docks and the program's own passes
@@ -100,6 +106,7 @@ class DisplayX11 final : public DisplayBackend {
   std::map<std::string, Atom> atoms_;
   std::map<Window, EventTargetX11*> targets_;
   EventTargetX11* modal_ = nullptr;
+  EventTargetX11* rootPropertyTarget_ = nullptr;
   bool inputBlocked_ = false;
   std::map<int, std::function<void()>> descriptors_;
   std::map<WindowHandle, Window> nativeWindows_;

@@ -33,6 +33,19 @@ TrayIconX11::~TrayIconX11() {
   display_.unwatch(display_.root());
 }
 
+// The tip is also the icon window's name, for trays that show names.
+void TrayIconX11::setTip(std::string_view tip) {
+  tip_ = tip;
+  if (iconWindow_ == 0) {
+    return;
+  }
+  Display* x = display_.connection();
+  XStoreName(x, iconWindow_, tip_.c_str());
+  XChangeProperty(x, iconWindow_, display_.atom("_NET_WM_NAME"), display_.atom("UTF8_STRING"), 8,
+                  PropModeReplace, reinterpret_cast<const unsigned char*>(tip_.data()),
+                  static_cast<int>(tip_.size()));
+}
+
 void TrayIconX11::add(WindowHandle window, int iconId, int, std::string_view tip) {
   destroyIcon();
   owner_ = window;
@@ -46,12 +59,7 @@ void TrayIconX11::add(WindowHandle window, int iconId, int, std::string_view tip
       XCreateWindow(x, display_.root(), 0, 0, kInitialSize, kInitialSize, 0, CopyFromParent,
                     InputOutput, CopyFromParent, CWBackPixel | CWEventMask, &attributes);
   size_ = kInitialSize;
-  tip_ = tip;
-  const std::string text(tip);
-  XStoreName(x, iconWindow_, text.c_str());
-  XChangeProperty(x, iconWindow_, display_.atom("_NET_WM_NAME"), display_.atom("UTF8_STRING"), 8,
-                  PropModeReplace, reinterpret_cast<const unsigned char*>(text.data()),
-                  static_cast<int>(text.size()));
+  setTip(tip);
   // The tray maps the window itself once it has taken it in.
   unsigned long embedInfo[2] = {kXEmbedVersion, kXEmbedMapped};
   const Atom info = display_.atom("_XEMBED_INFO");

@@ -21,6 +21,7 @@ class TrayIconX11 final : public TrayIcon, public EventTargetX11 {
   TrayIconX11& operator=(const TrayIconX11&) = delete;
 
   void add(WindowHandle window, int iconId, int iconResource, std::string_view tip) override;
+  void setTip(std::string_view tip) override;
   void remove(WindowHandle window, int iconId) override;
   // Whether a tray has taken the icon's window in.
   bool isShown() const override { return docked_; }
