@@ -3,6 +3,7 @@
 
 #include "app/application.h"
 #include "app/command_line.h"
+#include "platform/win32/win32_guardian.h"
 #include "platform/win32/win32_platform.h"
 
 namespace {
@@ -18,6 +19,7 @@ constexpr std::string_view kWindowsNotes =
 // The Windows program. mingw's start-up code calls main in a program of the windows (GUI)
 // subsystem as well, so the entry point needs no system header.
 int main(int argc, char** argv) {
+  GuardianWin32::runIfAsked(argc, argv);
   // The C runtime buffers stderr when it is a pipe or a file, so a report would show only at exit
   // and be lost when the program is killed. Unbuffered, each line goes out as it is written.
   std::setvbuf(stderr, nullptr, _IONBF, 0);

@@ -1,12 +1,15 @@
 #!/usr/bin/env python3
 """Runs the Windows walking input test under Wine: the program under test reads one COM port of
 the prefix and the test writes device frames into another; both are pseudo-terminals, and this
-script carries the bytes from the test's to the program's. When the program opens its port, a
-file named opened appears in the shared folder, so the test knows when the platform is listened
-to. Usage: walking_input.py WINE TEST.exe PROGRAM.exe; needs WINEPREFIX."""
+script carries the bytes from the test's to the program's. While the program has its port open,
+a file named opened is in the shared folder, so the test knows when the platform is listened to.
+A file named signal there, holding KILL, STOP or CONT, has that signal sent to the program's Wine
+process (a SIGKILL is a death Windows has no word for), and is taken away once it went out.
+Usage: walking_input.py WINE TEST.exe PROGRAM.exe; needs WINEPREFIX."""
 
 import os
 import select
+import signal
 import subprocess
 import sys
 import tempfile
@@ -35,6 +38,36 @@ def windows_path(path):
     return "Z:" + os.path.abspath(path).replace("/", "\\")
 
 
+def program_processes(program):
+    """The Linux processes of the program's Wine processes, without its guardian: Wine shows
+    each one's Windows command line as its own."""
+    name = os.path.basename(program).lower().encode()
+    found = []
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open("/proc/%s/cmdline" % entry, "rb") as file:
+                command = file.read().lower()
+        except OSError:
+            continue
+        if name in command and b"--run-as-guardian" not in command:
+            found.append(int(entry))
+    return found
+
+
+def send_requested_signal(folder, program):
+    request = os.path.join(folder, "signal")
+    try:
+        with open(request) as file:
+            name = file.read().strip()
+    except FileNotFoundError:
+        return
+    for pid in program_processes(program):
+        os.kill(pid, getattr(signal, "SIG" + name))
+    os.unlink(request)
+
+
 def main():
     wine, test, program = sys.argv[1:4]
     devices = os.path.join(os.environ["WINEPREFIX"], "dosdevices")
@@ -51,10 +84,16 @@ def main():
         poller.register(to_program, select.POLLIN)
         poller.register(from_test, select.POLLIN)
         while run.poll() is None:
-            ready = dict(poller.poll(100))
-            if not opened and not ready.get(to_program, 0) & select.POLLHUP:
-                opened = True
-                open(os.path.join(folder, "opened"), "w").close()
+            ready = dict(poller.poll(10))
+            send_requested_signal(folder, program)
+            listened = not ready.get(to_program, 0) & select.POLLHUP
+            if listened != opened:
+                opened = listened
+                mark = os.path.join(folder, "opened")
+                if opened:
+                    open(mark, "w").close()
+                else:
+                    os.unlink(mark)
             try:
                 if ready.get(from_test, 0) & select.POLLIN:
                     os.write(to_program, os.read(from_test, 4096))

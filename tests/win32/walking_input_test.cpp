@@ -1,6 +1,8 @@
 // The real program under Wine while a simulated person walks on the platform: low-level hooks
-// count the key and mouse events it sends, as a game would receive them. walking_input.py joins
-// the program's COM port to this test's; without it the test is skipped.
+// count the key and mouse events it sends, as a game would receive them, and the key state shows
+// what is left down when the program is ended from outside. walking_input.py joins the program's
+// COM port to this test's, and signals the program's Wine process on request; without it the
+// tests are skipped.
 
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -14,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <thread>
@@ -167,6 +170,11 @@ class ProgramRun {
   }
   bool started() const { return started_; }
   bool running() const { return WaitForSingleObject(process_.hProcess, 0) == WAIT_TIMEOUT; }
+  DWORD id() const { return process_.dwProcessId; }
+  // Waits up to `timeoutMs` for the program to end; true when it has.
+  bool waitForEnd(DWORD timeoutMs) const {
+    return WaitForSingleObject(process_.hProcess, timeoutMs) == WAIT_OBJECT_0;
+  }
   // The whole lines that have arrived so far; never waits.
   std::vector<std::string> lines() {
     DWORD available = 0;
@@ -263,31 +271,65 @@ std::int64_t countBetween(const std::vector<InputEvent>& events, Kind kind, std:
   });
 }
 
-TEST(WalkingInput, KeysAndTheDragGoOutAsAKeyboardAndAMouseMakeThem) {
+// What walking_input.py hands the tests: the program, a folder shared with the script, and the
+// two COM ports it joins.
+struct WalkHarness {
+  std::wstring program;
+  std::filesystem::path shared;
+  std::string programPort;
+  std::wstring devicePort;
+
+  // A folder for one run of the program, whose settings read the program's port. Desktop mode
+  // and the forward-and-turn movement mode are the defaults.
+  std::filesystem::path home(const std::string& name) const {
+    const std::filesystem::path folder = shared / name;
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder / "veltrad.ini", std::ios::binary)
+        << "[param]\r\ncomID=" << programPort << "\r\n";
+    return folder;
+  }
+  HANDLE openDevicePort() const {
+    return CreateFileW((L"\\\\.\\COM" + devicePort).c_str(), GENERIC_WRITE, 0, nullptr,
+                       OPEN_EXISTING, 0, nullptr);
+  }
+  // True once the program has opened its port; the script takes the mark away when it closes.
+  bool programListens() const { return std::filesystem::exists(shared / "opened"); }
+  // Has the script send `signal` ("KILL", "STOP", "CONT") to the program's Wine process, and
+  // waits until it has.
+  bool signalProgram(const char* signal) const {
+    std::ofstream(shared / "signal.new", std::ios::binary) << signal;
+    std::filesystem::rename(shared / "signal.new", shared / "signal");
+    return waitUntil([&] { return !std::filesystem::exists(shared / "signal"); }, 10s, 1ms);
+  }
+};
+
+std::optional<WalkHarness> walkHarness() {
   const char* program = std::getenv("VELTRAD_WALK_PROGRAM");
   const char* shared = std::getenv("VELTRAD_WALK_FOLDER");
   const char* programPort = std::getenv("VELTRAD_WALK_PROGRAM_PORT");
   const char* devicePort = std::getenv("VELTRAD_WALK_DEVICE_PORT");
   if (program == nullptr || shared == nullptr || programPort == nullptr || devicePort == nullptr) {
+    return std::nullopt;
+  }
+  return WalkHarness{wide(program), shared, programPort, wide(devicePort)};
+}
+
+TEST(WalkingInput, KeysAndTheDragGoOutAsAKeyboardAndAMouseMakeThem) {
+  const std::optional<WalkHarness> harness = walkHarness();
+  if (!harness) {
     GTEST_SKIP() << "needs the ports of walking_input.py";
   }
-  const std::filesystem::path folder = std::filesystem::path(shared) / "home";
-  std::filesystem::create_directories(folder);
-  // Desktop mode and the forward-and-turn movement mode are the defaults.
-  std::ofstream(folder / "veltrad.ini", std::ios::binary)
-      << "[param]\r\ncomID=" << programPort << "\r\n";
+  const std::filesystem::path folder = harness->home("home");
 
   const KeyboardSettings keyboard(kKeyboardDelay, kKeyboardSpeed);
   const InputHooks hooks;
   ASSERT_TRUE(hooks.installed());
-  HANDLE port = CreateFileW((L"\\\\.\\COM" + wide(devicePort)).c_str(), GENERIC_WRITE, 0, nullptr,
-                            OPEN_EXISTING, 0, nullptr);
+  HANDLE port = harness->openDevicePort();
   ASSERT_NE(port, INVALID_HANDLE_VALUE);
   // A destination that is no destination: the program reports it at start-up.
-  ProgramRun run(wide(program), L"--osc=127.0.0.1:none", folder);
+  ProgramRun run(harness->program, L"--osc=127.0.0.1:none", folder);
   ASSERT_TRUE(run.started());
-  ASSERT_TRUE(waitUntil(
-      [&] { return std::filesystem::exists(std::filesystem::path(shared) / "opened"); }, 60s))
+  ASSERT_TRUE(waitUntil([&] { return harness->programListens(); }, 60s))
       << "the program never opened its port; it said: " << testing::PrintToString(run.lines());
 
   // Nobody on the platform while the program zeroes the cells, half a second after it opened the
@@ -404,6 +446,128 @@ TEST(WalkingInput, KeysAndTheDragGoOutAsAKeyboardAndAMouseMakeThem) {
   EXPECT_GT(countBetween(events, Kind::kMove, backwardStart, backwardEnd), 0);
   EXPECT_TRUE(held.empty()) << "keys still down after walking stopped";
   EXPECT_FALSE(buttonHeld) << "the button still down after walking stopped";
+}
+
+bool keyDown(int virtualKey) {
+  // The top bit, the sign, is set while the key is down.
+  return GetAsyncKeyState(virtualKey) < 0;
+}
+
+// Runs `command` (a system tool) to its end.
+bool runCommand(std::wstring command) {
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process{};
+  if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                      &startup, &process)) {
+    return false;
+  }
+  WaitForSingleObject(process.hProcess, 30000);
+  CloseHandle(process.hThread);
+  CloseHandle(process.hProcess);
+  return true;
+}
+
+// The program walking on the simulated platform, started fresh in a folder of its own; each
+// walks until W is down.
+class ProgramHoldingW {
+ public:
+  ProgramHoldingW(const WalkHarness& harness, const std::string& name)
+      : harness_(harness),
+        port_(harness.openDevicePort()),
+        run_(harness.program, L"", harness.home(name)),
+        platform_(port_) {}
+  ~ProgramHoldingW() { CloseHandle(port_); }
+
+  // Starts walking and returns once W is down, well into the walk.
+  void walkUntilWIsDown() {
+    ASSERT_NE(port_, INVALID_HANDLE_VALUE);
+    ASSERT_TRUE(run_.started());
+    ASSERT_TRUE(waitUntil([&] { return harness_.programListens(); }, 60s))
+        << "the program never opened its port; it said: " << testing::PrintToString(run_.lines());
+    // Nobody on the platform while the program zeroes the cells.
+    platform_.walkFor(Gait::kEmpty, 2000);
+    ASSERT_TRUE(platform_.walk(Gait::kWalk, 20000, [] { return keyDown(kKeyW); }))
+        << "walking forward never held W";
+    platform_.walkFor(Gait::kWalk, 1000);
+    ASSERT_TRUE(walkUntilWIsDownAgain(20000)) << "W was not held again while walking";
+  }
+  bool walkUntilWIsDownAgain(std::int64_t limitMs) {
+    return platform_.walk(Gait::kWalk, limitMs, [] { return keyDown(kKeyW); });
+  }
+  ProgramRun& run() { return run_; }
+
+ private:
+  const WalkHarness& harness_;
+  HANDLE port_;
+  ProgramRun run_;
+  SimulatedPlatform platform_;
+};
+
+// How the program is ended from outside while it holds W.
+struct Ending {
+  const char* name;
+  // Ends the program's process; true when the request went out.
+  bool (*end)(const WalkHarness& harness, ProgramRun& run);
+};
+
+class EndedWhileWalking : public testing::TestWithParam<Ending> {};
+
+// Its guardian, a process of its own, lets go: a game sees W come up at once, not at the user's
+// next press of W.
+TEST_P(EndedWhileWalking, LeavesNoKeyDown) {
+  const std::optional<WalkHarness> harness = walkHarness();
+  if (!harness) {
+    GTEST_SKIP() << "needs the ports of walking_input.py";
+  }
+  ProgramHoldingW program(*harness, GetParam().name);
+  ASSERT_NO_FATAL_FAILURE(program.walkUntilWIsDown());
+
+  const std::int64_t requestedMs = nowMs();
+  ASSERT_TRUE(GetParam().end(*harness, program.run()));
+  ASSERT_TRUE(program.run().waitForEnd(10000)) << "the program did not end";
+  const std::int64_t endedMs = nowMs();
+  EXPECT_TRUE(waitUntil([] { return !keyDown(kKeyW); }, 5s, 1ms)) << "W still down 5 s later";
+  const std::int64_t upMs = nowMs();
+  std::printf("%s: the program ended %lld ms after the request, W up %lld ms after its end\n",
+              GetParam().name, static_cast<long long>(endedMs - requestedMs),
+              static_cast<long long>(upMs - endedMs));
+  EXPECT_LE(upMs - endedMs, 100);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Guardian, EndedWhileWalking,
+    testing::Values(Ending{"taskkill",
+                           [](const WalkHarness&, ProgramRun& run) {
+                             return runCommand(L"taskkill /F /PID " + std::to_wstring(run.id()));
+                           }},
+                    Ending{"sigkill", [](const WalkHarness& harness,
+                                         ProgramRun&) { return harness.signalProgram("KILL"); }}),
+    [](const testing::TestParamInfo<Ending>& info) { return std::string(info.param.name); });
+
+// A program that no longer runs (its Wine process stopped) is let go of by its guardian after a
+// quarter of a second without a pass; it presses W again when it runs on and the walk goes on.
+TEST(Guardian, LetsGoOfAStoppedProgramUntilItRunsAgain) {
+  const std::optional<WalkHarness> harness = walkHarness();
+  if (!harness) {
+    GTEST_SKIP() << "needs the ports of walking_input.py";
+  }
+  ProgramHoldingW program(*harness, "sigstop");
+  ASSERT_NO_FATAL_FAILURE(program.walkUntilWIsDown());
+
+  ASSERT_TRUE(harness->signalProgram("STOP"));
+  const std::int64_t stoppedMs = nowMs();
+  EXPECT_TRUE(waitUntil([] { return !keyDown(kKeyW); }, 5s, 1ms)) << "W still down 5 s later";
+  const std::int64_t upMs = nowMs();
+  // The program stays stopped a while longer: nothing presses W meanwhile.
+  Sleep(500);
+  EXPECT_FALSE(keyDown(kKeyW)) << "W pressed again while the program was stopped";
+  ASSERT_TRUE(harness->signalProgram("CONT"));
+  EXPECT_TRUE(program.walkUntilWIsDownAgain(10000)) << "walking did not press W again";
+  EXPECT_TRUE(program.run().running());
+  std::printf("sigstop: W up %lld ms after the stop\n", static_cast<long long>(upMs - stoppedMs));
+  // A quarter of a second without a pass, and the guardian's look every 25 ms.
+  EXPECT_LE(upMs - stoppedMs, 400);
 }
 
 }  // namespace

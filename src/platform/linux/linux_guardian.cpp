@@ -8,11 +8,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
-#include <cstdio>
 #include <memory>
 #include <new>
 #include <string>
@@ -22,21 +20,8 @@
 #include "platform/posix/posix_report.h"
 #include "platform/x11/xcb_input_injector.h"
 
-// The page the program and its guardian share. Lock-free atomics work across processes.
-struct GuardianHeartbeat {
-  std::atomic<std::uint64_t> passes{0};  // written by the program only
-  std::atomic<bool> letGo{false};        // set by the guardian, taken by the program
-};
-static_assert(std::atomic<std::uint64_t>::is_always_lock_free);
-static_assert(std::atomic<bool>::is_always_lock_free);
-
 namespace {
 
-// A program without a pass for this long is stopped or hung, in milliseconds: the watchdog's
-// rule, from outside the process.
-constexpr std::int64_t kStallMs = 250;
-// How often the guardian looks at the heartbeat, in milliseconds.
-constexpr int kLookIntervalMs = 25;
 // How many passes go by between two looks of the program whether its guardian still runs.
 constexpr unsigned kPassesBetweenLooks = 128;
 // A guardian that ended sooner than this after its start is not started again, in milliseconds:
@@ -82,39 +67,19 @@ constexpr std::string_view kEndOfRecord = "\nend\n";
   // Connected when something is first held, and kept: a display server may reset itself once
   // the program's connections are gone, and presses made through XTest go with the reset.
   std::unique_ptr<InputInjectorXcb> input;
-  HeldOutputs held;
+  GuardianWatch watch(heartbeat, osc, [&](const HeldOutputs& held) {
+    letGoOf(held, *input, osc);
+    input->waitUntilHandled();
+  });
   std::string pending;
   char buffer[4096];
-  std::uint64_t passesSeen = heartbeat != nullptr ? heartbeat->passes.load() : 0;
-  std::int64_t lastPassMs = nowMs();
-  bool letGoSincePass = false;
-  bool stopReported = false;
   pollfd program{readEnd, POLLIN, 0};
   for (;;) {
-    const int ready = ::poll(&program, 1, kLookIntervalMs);
+    const int ready = ::poll(&program, 1, GuardianWatch::kLookIntervalMs);
     if (ready < 0 && errno != EINTR) {
       break;
     }
-    if (heartbeat != nullptr) {
-      const std::uint64_t passes = heartbeat->passes.load(std::memory_order_relaxed);
-      if (passes != passesSeen) {
-        passesSeen = passes;
-        lastPassMs = nowMs();
-        letGoSincePass = false;
-      } else if (!letGoSincePass && held.anything() && nowMs() - lastPassMs >= kStallMs) {
-        letGoOf(held, *input, osc);
-        input->waitUntilHandled();
-        letGoSincePass = true;
-        heartbeat->letGo.store(true);
-        if (!stopReported) {
-          std::fputs(
-              "guardian: the program has not run for a quarter of a second (stopped or hung); "
-              "let go of its keys and the VR app's movement until it runs again\n",
-              stderr);
-          stopReported = true;
-        }
-      }
-    }
+    watch.look();
     if (ready <= 0) {
       continue;
     }
@@ -127,28 +92,14 @@ constexpr std::string_view kEndOfRecord = "\nend\n";
     }
     pending.append(buffer, static_cast<std::size_t>(count));
     for (std::size_t end; (end = pending.find(kEndOfRecord)) != std::string::npos;) {
-      const HeldOutputs told = HeldOutputs::fromText(pending.substr(0, end + 1));
+      watch.take(HeldOutputs::fromText(pending.substr(0, end + 1)));
       pending.erase(0, end + kEndOfRecord.size());
-      // Opened when it changes, so the lookup of a name is done before zeros must go out.
-      if (told.oscHost != held.oscHost || told.oscPort != held.oscPort) {
-        osc.close();
-        if (!told.oscHost.empty()) {
-          osc.open(told.oscHost, told.oscPort);
-        }
-      }
-      held = told;
-      if (!input && held.anything()) {
+      if (!input && watch.held().anything()) {
         input = std::make_unique<InputInjectorXcb>();
       }
     }
   }
-  if (held.anything()) {
-    letGoOf(held, *input, osc);
-    input->waitUntilHandled();
-    std::fputs(
-        "guardian: the program ended while holding keys or moving a VR app; let go of them\n",
-        stderr);
-  }
+  watch.programEnded();
   ::_exit(0);
 }
 
@@ -234,12 +185,7 @@ bool GuardianLinux::heartbeat() {
       replaceGone();
     }
   }
-  if (heartbeat_ == nullptr) {
-    return false;
-  }
-  heartbeat_->passes.store(heartbeat_->passes.load(std::memory_order_relaxed) + 1,
-                           std::memory_order_relaxed);
-  return heartbeat_->letGo.load(std::memory_order_relaxed) && heartbeat_->letGo.exchange(false);
+  return heartbeat_ != nullptr && beatAndTakeLetGo(*heartbeat_);
 }
 
 void GuardianLinux::tell(const HeldOutputs& held) {

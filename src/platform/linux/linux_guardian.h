@@ -5,9 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/guardian_watch.h"
 #include "platform/held_outputs.h"
-
-struct GuardianHeartbeat;
 
 // A small process of its own that outlives the program by a moment: when the program ends by
 // any means, SIGKILL included, its end of a pipe closes, and the guardian lets go of what the

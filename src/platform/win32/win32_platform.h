@@ -5,6 +5,7 @@
 #include "platform/win32/win32_datagram.h"
 #include "platform/win32/win32_file_dialogs.h"
 #include "platform/win32/win32_focus_watch.h"
+#include "platform/win32/win32_guardian.h"
 #include "platform/win32/win32_input_injector.h"
 #include "platform/win32/win32_instance_guard.h"
 #include "platform/win32/win32_message_box.h"
@@ -20,6 +21,12 @@
 
 // Every platform service of Windows, owned together for the whole run.
 struct PlatformWin32 {
+  PlatformWin32() {
+    held.onChange([this](const HeldOutputs& now) { guardian.tell(now); });
+  }
+
+  // First, while nothing is open that the guardian could inherit.
+  GuardianWin32 guardian;
   WindowSystemWin32 windows;
   TrayIconWin32 tray;
   PopupMenuWin32 menu{windows.modalWork()};
@@ -34,9 +41,10 @@ struct PlatformWin32 {
   SleeperWin32 sleeper;
   SessionEventsWin32 session{windows, tray, instanceGuard};
   OscSenderWin32 osc;
-  // The program's input goes through this record, which the watchdog reads.
+  // The program's input goes through this record, which the watchdog reads and the guardian is
+  // told.
   HeldOutputsRecord held{input, osc};
-  WatchdogWin32 watchdog{held};
+  WatchdogWin32 watchdog{held, guardian};
   VirtualInputWin32 virtualInput;
   FocusWatchWin32 focus;
 
