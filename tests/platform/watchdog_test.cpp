@@ -1,5 +1,5 @@
-// What the program holds outside itself, and the watchdog thread that lets go of it when the
-// main loop stops.
+// What the program holds outside itself, the watchdog thread that lets go of it when the main
+// loop stops, and the guardian's rule that lets go of it from another process.
 
 #include <gtest/gtest.h>
 
@@ -13,6 +13,7 @@
 #include "platform/fake/fake_gamepad.h"
 #include "platform/fake/fake_input_injector.h"
 #include "platform/fake/fake_osc_sender.h"
+#include "platform/guardian_watch.h"
 #include "platform/held_outputs.h"
 #include "platform/watchdog_thread.h"
 #include "wait_until.h"
@@ -235,6 +236,65 @@ TEST_F(WatchdogThreadTest, ASuspensionLetsGoFirstThenStops) {
   ASSERT_TRUE(waitUntil([&] { return releasedBeforeStop.load() != 0; }));
   EXPECT_EQ(releasedBeforeStop.load(), expectedRelease().size());
   EXPECT_TRUE(watchdog.heartbeat());
+}
+
+// The guardian's rule, with a heartbeat page of the test's own and the program played by the
+// test: it beats, stops beating, runs on and ends.
+TEST(GuardianWatch, LetsGoOfAStoppedProgramOnceAndOfAnEndedOne) {
+  GuardianHeartbeat heartbeat;
+  OscSenderFake osc;
+  std::vector<HeldOutputs> letGo;
+  GuardianWatch watch(&heartbeat, osc, [&](const HeldOutputs& held) { letGo.push_back(held); });
+  HeldOutputs held;
+  held.keys = {17};
+  held.oscHost = "127.0.0.1";
+  held.oscPort = 9000;
+  held.oscMoving = {"/input/Vertical"};
+  watch.take(held);
+  EXPECT_EQ(osc.opens(), std::vector<std::string>{"127.0.0.1:9000"}) << "before zeros are due";
+  ::testing::internal::CaptureStderr();
+  const auto runFor = [&](std::chrono::milliseconds duration) {
+    const auto end = std::chrono::steady_clock::now() + duration;
+    while (std::chrono::steady_clock::now() < end) {
+      EXPECT_FALSE(beatAndTakeLetGo(heartbeat));
+      watch.look();
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+  };
+  // The guardian looks again after a while without a pass.
+  const auto stopFor = [&](std::chrono::milliseconds duration) {
+    std::this_thread::sleep_for(duration);
+    watch.look();
+  };
+  runFor(std::chrono::milliseconds(400));
+  EXPECT_TRUE(letGo.empty()) << "a program that runs is left alone";
+  stopFor(std::chrono::milliseconds(300));
+  stopFor(std::chrono::milliseconds(300));
+  EXPECT_EQ(letGo, std::vector<HeldOutputs>{held}) << "once, however long the program stays away";
+  EXPECT_TRUE(beatAndTakeLetGo(heartbeat)) << "the program hears of it with its next pass";
+  runFor(std::chrono::milliseconds(100));
+  stopFor(std::chrono::milliseconds(300));
+  EXPECT_EQ(letGo.size(), 2u) << "a second stop is let go of as well";
+  watch.programEnded();
+  EXPECT_EQ(letGo.size(), 3u);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "guardian: the program has not run for a quarter of a second (stopped or hung); let "
+            "go of its keys and the VR app's movement until it runs again\n"
+            "guardian: the program ended while holding keys or moving a VR app; let go of them\n");
+}
+
+TEST(GuardianWatch, StaysQuietWhileNothingIsHeld) {
+  GuardianHeartbeat heartbeat;
+  OscSenderFake osc;
+  int letGo = 0;
+  GuardianWatch watch(&heartbeat, osc, [&](const HeldOutputs&) { ++letGo; });
+  ::testing::internal::CaptureStderr();
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  watch.look();
+  watch.programEnded();
+  EXPECT_EQ(letGo, 0);
+  EXPECT_FALSE(beatAndTakeLetGo(heartbeat));
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
 }
 
 }  // namespace
