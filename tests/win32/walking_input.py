@@ -40,8 +40,8 @@ def windows_path(path):
 
 def program_processes(program):
     """The Linux processes of the program's Wine processes, without its guardian: Wine shows
-    each one's Windows command line as its own."""
-    name = os.path.basename(program).lower().encode()
+    each one's Windows command line, which names the program by its Windows path."""
+    name = windows_path(program).lower().encode()
     found = []
     for entry in os.listdir("/proc"):
         if not entry.isdigit():

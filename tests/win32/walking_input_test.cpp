@@ -527,7 +527,9 @@ TEST_P(EndedWhileWalking, LeavesNoKeyDown) {
   ASSERT_TRUE(GetParam().end(*harness, program.run()));
   ASSERT_TRUE(program.run().waitForEnd(10000)) << "the program did not end";
   const std::int64_t endedMs = nowMs();
-  EXPECT_TRUE(waitUntil([] { return !keyDown(kKeyW); }, 5s, 1ms)) << "W still down 5 s later";
+  EXPECT_TRUE(waitUntil([] { return !keyDown(kKeyW); }, 5s, 1ms))
+      << "W still down 5 s later; the program and its guardian said: "
+      << testing::PrintToString(program.run().lines());
   const std::int64_t upMs = nowMs();
   std::printf("%s: the program ended %lld ms after the request, W up %lld ms after its end\n",
               GetParam().name, static_cast<long long>(endedMs - requestedMs),
