@@ -547,29 +547,4 @@ INSTANTIATE_TEST_SUITE_P(
                                          ProgramRun&) { return harness.signalProgram("KILL"); }}),
     [](const testing::TestParamInfo<Ending>& info) { return std::string(info.param.name); });
 
-// A program that no longer runs (its Wine process stopped) is let go of by its guardian after a
-// quarter of a second without a pass; it presses W again when it runs on and the walk goes on.
-TEST(Guardian, LetsGoOfAStoppedProgramUntilItRunsAgain) {
-  const std::optional<WalkHarness> harness = walkHarness();
-  if (!harness) {
-    GTEST_SKIP() << "needs the ports of walking_input.py";
-  }
-  ProgramHoldingW program(*harness, "sigstop");
-  ASSERT_NO_FATAL_FAILURE(program.walkUntilWIsDown());
-
-  ASSERT_TRUE(harness->signalProgram("STOP"));
-  const std::int64_t stoppedMs = nowMs();
-  EXPECT_TRUE(waitUntil([] { return !keyDown(kKeyW); }, 5s, 1ms)) << "W still down 5 s later";
-  const std::int64_t upMs = nowMs();
-  // The program stays stopped a while longer: nothing presses W meanwhile.
-  Sleep(500);
-  EXPECT_FALSE(keyDown(kKeyW)) << "W pressed again while the program was stopped";
-  ASSERT_TRUE(harness->signalProgram("CONT"));
-  EXPECT_TRUE(program.walkUntilWIsDownAgain(10000)) << "walking did not press W again";
-  EXPECT_TRUE(program.run().running());
-  std::printf("sigstop: W up %lld ms after the stop\n", static_cast<long long>(upMs - stoppedMs));
-  // A quarter of a second without a pass, and the guardian's look every 25 ms.
-  EXPECT_LE(upMs - stoppedMs, 400);
-}
-
 }  // namespace

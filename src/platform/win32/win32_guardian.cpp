@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <new>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -71,12 +72,41 @@ bool readRecord(const GuardianPageWin32& page, std::uint32_t& sequenceRead, std:
   return true;
 }
 
+// HACK(Wine 8): a key sent by its scan code alone is given its virtual key by the layout of the
+// thread in focus, which after a SIGKILL of the program's Wine process is still the ended
+// program's: the key would never come up. The guardian names the virtual key itself, by its own
+// layout, and sends the scan code with it.
+class ReleaseByVirtualKey final : public InputInjector {
+ public:
+  explicit ReleaseByVirtualKey(InputInjector& inner) : inner_(inner) {}
+
+  std::uint16_t scanCodeOf(std::uint16_t virtualKey) override {
+    return inner_.scanCodeOf(virtualKey);
+  }
+  std::optional<KeyRepeat> keyRepeat() override { return inner_.keyRepeat(); }
+  void sendKey(const KeyInput& input) override {
+    KeyInput named = input;
+    if ((input.flags & kKeyEventScanCode) != 0) {
+      named.virtualKey =
+          static_cast<std::uint16_t>(MapVirtualKeyW(input.scanCode, MAPVK_VSC_TO_VK_EX));
+      named.flags &= ~kKeyEventScanCode;
+    }
+    inner_.sendKey(named);
+  }
+  void sendMouse(const MouseInput& input) override { inner_.sendMouse(input); }
+  void flush() override { inner_.flush(); }
+
+ private:
+  InputInjector& inner_;
+};
+
 // The guardian's whole life: it reads what is held until the program's process has ended, then
 // lets go; it lets go meanwhile whenever the program's passes stop for a while.
 [[noreturn]] void guard(HANDLE program, GuardianPageWin32* page) {
   // Ahead of the programs that load the machine, so the release is not held up by them.
   SetPriorityClass(GetCurrentProcess(), ABOVE_NORMAL_PRIORITY_CLASS);
-  InputInjectorWin32 input;
+  InputInjectorWin32 system;
+  ReleaseByVirtualKey input(system);
   OscSenderWin32 osc;
   GuardianWatch watch(page != nullptr ? &page->heartbeat : nullptr, osc,
                       [&](const HeldOutputs& held) { letGoOf(held, input, osc); });
