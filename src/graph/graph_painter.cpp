@@ -92,10 +92,18 @@ std::string zoneName(const WalkState& s, HeadingZone zone) {
   std::string keys;
   for (const MoveKey key : kMoveKeys) {
     if (row.heldKeys & keyBit(key)) {
-      keys += (keys.empty() ? "" : "+") + keyName(codes[static_cast<std::size_t>(key)]);
+      if (!keys.empty()) {
+        keys += '+';
+      }
+      keys += keyName(codes[static_cast<std::size_t>(key)]);
     }
   }
-  return std::string(row.word) + (keys.empty() ? "" : " " + keys);
+  std::string name(row.word);
+  if (!keys.empty()) {
+    name += ' ';
+    name += keys;
+  }
+  return name;
 }
 
 // The column of a frame at `timeMs` when the newest frame is at `newestMs`: the newest at the

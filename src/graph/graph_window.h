@@ -20,7 +20,9 @@ class WalkIntent;
 // paints only while shown, at most once a screen frame, and only when what it shows changed.
 class GraphWindow final : public UI_Window {
  public:
-  static constexpr std::int32_t kCommandRecord = 1;
+  // Clear of the commands the window's own mouse tracking sends (its id, -1, plus 0 to 7:
+  // 0xFFFF and 0 to 6), so a drag over the background never presses the button.
+  static constexpr std::int32_t kCommandRecord = 100;
 
   // No window exists yet. `tap` is where the serial reader hands its bytes; `intent` is the
   // walk intent the outputs follow.

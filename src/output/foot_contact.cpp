@@ -119,10 +119,6 @@ int FootContact::frame(const WalkState& state, std::int64_t timeMs) {
   return count;
 }
 
-void FootContact::forget() {
-  *this = FootContact{};
-}
-
 bool FootContact::leaving() const {
   return occupied_ && (!down_[0] || !down_[1]) && total() < kLeavingShare * bodyWeight_;
 }

@@ -32,9 +32,6 @@ class FootContact {
   // how many foot events this frame made (0 to 2); they are `events()[0..count)`.
   int frame(const WalkState& state, std::int64_t timeMs);
 
-  // A new connection: nobody is known to be on the platform.
-  void forget();
-
   bool down(Foot foot) const { return down_[index(foot)]; }
   // The load of a foot and of both, in calibrated maxima.
   double load(Foot foot) const { return load_[index(foot)]; }

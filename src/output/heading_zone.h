@@ -2,9 +2,8 @@
 
 struct WalkState;
 
-// Where the heading angle points, against the four heading thresholds. Every
-// output that steers by heading (the emulated keys, the OSC axes) decides its
-// direction from this one classification, so they always agree.
+// Where the heading angle points, against the four heading thresholds: the
+// zone the flag model follows, and the zones the steady model chooses among.
 enum class HeadingZone {
   kBackward,    // below thresholdL or above thresholdR
   kLeft,        // below thresholdFL (and not backward)

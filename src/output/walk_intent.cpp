@@ -121,12 +121,6 @@ void WalkIntent::stop(std::int64_t nowMs) {
   paceTimeMs_ = static_cast<double>(nowMs);
 }
 
-void WalkIntent::forget() {
-  const MovementModel model = model_;
-  *this = WalkIntent{};
-  model_ = model;
-}
-
 void WalkIntent::stepFlag(const WalkState& state, bool newFrame, std::int64_t nowMs) {
   intent_.moving = state.walking > 0;
   intent_.zone = headingZone(state);

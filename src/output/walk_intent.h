@@ -56,8 +56,6 @@ class WalkIntent {
 
   // Let go: nothing moves from now on until walking starts again.
   void stop(std::int64_t nowMs);
-  // A new connection: nothing is known of the person on the platform.
-  void forget();
 
   const Intent& intent() const { return intent_; }
   const FootContact& feet() const { return feet_; }

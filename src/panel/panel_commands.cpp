@@ -38,6 +38,10 @@ void toggle(std::int32_t& value) {
 }  // namespace
 
 void UIEx::onCommand(WParam wParam, LParam) {
+  // The window's own mouse tracking (its id, 0, plus the event) asks for nothing.
+  if (lowWord(wParam) < kTrackingCommandCount) {
+    return;
+  }
   // A command may rewrite a live display itself; the next refresh rebuilds them all.
   shownValues_.reset();
   WalkState& s = state_;

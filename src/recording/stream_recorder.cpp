@@ -48,8 +48,11 @@ bool StreamRecorder::start(const std::filesystem::path& folder, const std::strin
   failed_.store(false);
   bytesWritten_.store(0);
   writerDone_.store(false);
+  // Times count from the arming, so the first block's time is how long the device was silent;
+  // taken here, not by the thread, which may start after the first blocks arrived.
+  const std::int64_t startNs = steadyNowNs();
   tap_.arm();
-  writer_ = std::thread([this, folder, fileName] { write(folder, fileName); });
+  writer_ = std::thread([this, folder, fileName, startNs] { write(folder, fileName, startNs); });
   return true;
 }
 
@@ -99,9 +102,8 @@ void StreamRecorder::fail(const std::string& line) {
 }
 
 // The writer thread: everything that touches the disk.
-void StreamRecorder::write(std::filesystem::path folder, std::string fileName) {
-  // Times count from the arming, so the first block's time is how long the device was silent.
-  const std::int64_t startNs = steadyNowNs();
+void StreamRecorder::write(std::filesystem::path folder, std::string fileName,
+                           std::int64_t startNs) {
   std::error_code error;
   std::filesystem::create_directories(folder, error);
   std::filesystem::path path = folder / fileName;

@@ -40,7 +40,8 @@ class StreamRecorder {
   std::string failure() const;
 
  private:
-  void write(std::filesystem::path folder, std::string fileName);
+  // `startNs`: the arming, on the steady clock the blocks' arrivals are stamped with.
+  void write(std::filesystem::path folder, std::string fileName, std::int64_t startNs);
   void fail(const std::string& line);
   void setFileName(std::string name);
   // Joins a writer that has finished.

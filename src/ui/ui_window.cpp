@@ -15,6 +15,7 @@ constexpr std::uint32_t kPressedLeft = 4;
 constexpr std::uint32_t kPressedRight = 5;
 constexpr std::uint32_t kReleasedLeft = 6;
 constexpr std::uint32_t kReleasedRight = 7;
+static_assert(kReleasedRight + 1 == kTrackingCommandCount);
 
 // Reports tracking event k to the owner as a command; the id wraps within 16 bits, so a window
 // whose id is -1 reports its first event as 0xFFFF.

@@ -17,6 +17,12 @@ class UI_Core {};
 // must outlive its window. Objects are always destroyed through their own
 // class: the class tree has no virtual destructor, and the classes objects are
 // made of are final, so that no object can be destroyed through a base.
+// The default mouse tracking reports each mouse event to the window's owner as the command
+// (id + event) & 0xFFFF, event 0 to 7 (moved, pressed and released with either button). The
+// slots stay as the toolkit has them: a window of this project keeps its own commands clear of
+// its id's eight, and its owner ignores them.
+inline constexpr std::uint32_t kTrackingCommandCount = 8;
+
 class UI_Window : public UI_Core {
  public:
   // Control identifier; its low 16 bits are what the window reports in kMessageCommand.

@@ -126,6 +126,22 @@ TEST_F(GraphWindowTest, TheFlagTheIntentAndEachFootHaveTheirOwnBand) {
   EXPECT_EQ(fillsIn(ops, kIntentBand, middle, plot.bottom - 8), 1);
 }
 
+// The window's mouse tracking reaches it as commands (its id, -1, plus the event): a drag with
+// either button over the background neither starts nor stops a recording.
+TEST_F(GraphWindowTest, ADragOverTheBackgroundLeavesTheRecorderIdle) {
+  graph.showGraph();
+  for (const auto& [down, up] : {std::pair{kMessageRightButtonDown, kMessageRightButtonUp},
+                                 std::pair{kMessageLeftButtonDown, kMessageLeftButtonUp}}) {
+    fake.windows.sendMessage(graph.handle, down, 0, 0);
+    for (int step = 0; step < 3; ++step) {
+      fake.windows.sendMessage(graph.handle, kMessageMouseMove, 0, 0);
+    }
+    fake.windows.sendMessage(graph.handle, up, 0, 0);
+  }
+  EXPECT_EQ(graph.recorder.state(), StreamRecorder::State::kIdle);
+  EXPECT_EQ(graph.recorder.fileName(), "");
+}
+
 TEST_F(GraphWindowTest, TheThresholdLineFollowsWalkFThreshold) {
   graph.showGraph();
   int lastRow = layout.motionPlot.bottom;

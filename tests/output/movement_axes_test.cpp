@@ -17,7 +17,6 @@
 namespace {
 
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
-constexpr double kFrameSeconds = 0.04;  // 25 frames per second
 
 // The settings of a fresh settings file, in movement mode `moveMode`.
 WalkState defaults(std::int32_t moveMode) {

@@ -98,7 +98,7 @@ class WalkIntentTest : public ::testing::Test {
 TEST_F(WalkIntentTest, SteppingOnStandingAndShiftingTheWeightStartNothing) {
   for (const double rateHz : {25.0, 100.0}) {
     SCOPED_TRACE(rateHz);
-    intent.forget();
+    intent = WalkIntent{};
     nowMs = 0;
     EXPECT_FALSE(hold(0.0, 0.0, 500, rateHz));
     // One foot on while the other is still on the floor, then both.
@@ -119,7 +119,7 @@ TEST_F(WalkIntentTest, SteppingOnStandingAndShiftingTheWeightStartNothing) {
 TEST_F(WalkIntentTest, AStepStartsWalkingOnceTheFootHasLeft) {
   for (const double rateHz : {25.0, 50.0, 100.0}) {
     SCOPED_TRACE(rateHz);
-    intent.forget();
+    intent = WalkIntent{};
     nowMs = 0;
     standSettled(rateHz);
     EXPECT_FALSE(frame(nowMs = next(rateHz), 0.1, 0.9));
@@ -147,7 +147,7 @@ TEST_F(WalkIntentTest, WalkingCarriesOnThroughEveryStrideAndStopsWithinHalfAStep
   const Case cases[] = {{0.8, 25.0}, {1.0, 100.0}, {1.6, 50.0}, {2.6, 25.0}, {2.6, 100.0}};
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.stepsPerSecond << " steps/s at " << c.rateHz << " Hz");
-    intent.forget();
+    intent = WalkIntent{};
     nowMs = 0;
     standSettled(c.rateHz);
     // Four strides, up to the moment the left foot lands again.

@@ -36,9 +36,9 @@ class Switching : public ::testing::Test {
               std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
     fs::remove_all(folder);
     fs::create_directories(folder / "profiles");
-    std::ofstream(folder / "profiles" / "vr.ini")
+    std::ofstream(folder / "profiles" / "vr.ini", std::ios::binary)
         << "[match]\nexe=vrapp\n[emulation]\nappMode=0\n[param]\nwalkSpeedFB=0.8\n";
-    std::ofstream(folder / "profiles" / "keys.ini")
+    std::ofstream(folder / "profiles" / "keys.ini", std::ios::binary)
         << "[match]\nclass=KeyGame\n[param]\nthresholdFL=-20\n";
     loadSettingsFromText(state, kMainFile);
     loadSettingsFromText(mainAsRead, kMainFile);

@@ -21,6 +21,7 @@
 #include "locomotion/walk_state.h"
 #include "output/key_emulator.h"
 #include "output/osc_message.h"
+#include "output/walk_intent.h"
 #include "platform/input_injector.h"
 #include "platform/win32/win32_datagram.h"
 #include "platform/win32/win32_input_injector.h"
@@ -292,13 +293,19 @@ void walkThroughEveryZone(InputInjector& injector) {
   state.moveMode = kMoveModeSideStep;
   KeyEmulator emulator(injector);
   emulator.prepare(state);
+  // The flag model: each pass's walking flag and heading decide the keys at once.
+  WalkIntent intent;
+  intent.setModel(MovementModel::kFlag);
+  const auto pass = [&] {
+    emulator.step(state, intent.step(state, false, true, 0), MovementModel::kFlag, true, 0);
+  };
   state.walking = 1;
   for (const float heading : {10.0f, -60.0f, 150.0f}) {
     state.headingAngle = heading;
-    emulator.step(state, true, 0);
+    pass();
   }
   state.walking = 0;
-  emulator.step(state, true, 0);
+  pass();
 }
 
 TEST(InputInjectorWin32, HooksSeeScanCodeEventsOfTheWalkingKeys) {
