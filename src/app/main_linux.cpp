@@ -30,7 +30,8 @@ int main(int argc, char** argv) {
   ignoreBrokenPipeSignal();
   CommandLine options;
   if (const auto exitCode =
-          answerCommandLine(argc, argv, kLinuxNotes, std::cout, std::cerr, options)) {
+          answerCommandLine(argc, argv, {.linuxOutputs = true, .platformNotes = kLinuxNotes},
+                            std::cout, std::cerr, options)) {
     return *exitCode;
   }
   // Never freed: the serial reader thread keeps using the port and the sleeper until the process

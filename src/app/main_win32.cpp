@@ -1,8 +1,9 @@
 #include <cstdio>
-#include <iostream>
+#include <sstream>
 
 #include "app/application.h"
 #include "app/command_line.h"
+#include "platform/win32/win32_console.h"
 #include "platform/win32/win32_platform.h"
 
 namespace {
@@ -22,8 +23,13 @@ int main(int argc, char** argv) {
   // and be lost when the program is killed. Unbuffered, each line goes out as it is written.
   std::setvbuf(stderr, nullptr, _IONBF, 0);
   CommandLine options;
-  if (const auto exitCode =
-          answerCommandLine(argc, argv, kWindowsNotes, std::cout, std::cerr, options)) {
+  std::ostringstream out;
+  std::ostringstream err;
+  const auto exitCode =
+      answerCommandLine(argc, argv, {.platformNotes = kWindowsNotes}, out, err, options);
+  writeToConsole(out.str(), false);
+  writeToConsole(err.str(), true);
+  if (exitCode) {
     return *exitCode;
   }
   // Never freed: the serial reader thread keeps using the port and the sleeper until the process
