@@ -3,6 +3,7 @@
 
 #include "app/application.h"
 #include "app/command_line.h"
+#include "common/report_line.h"
 #include "platform/win32/win32_console.h"
 #include "platform/win32/win32_platform.h"
 
@@ -32,6 +33,8 @@ int main(int argc, char** argv) {
   if (exitCode) {
     return *exitCode;
   }
+  // Beside the settings file, where a user (or whoever helps them) finds it.
+  keepReportLog("veltrad.log");
   // Never freed: the serial reader thread keeps using the port and the sleeper until the process
   // ends, after main has returned.
   auto* services = new PlatformWin32;
