@@ -23,8 +23,8 @@ struct CommandLineSyntax {
   std::string_view platformNotes;
 };
 
-// Reads the arguments after the program name. On an unknown or malformed argument (one this
-// build does not have included) returns nothing and says why in `error`.
+// Reads the arguments after the program name. On an unknown or malformed argument (another
+// build's option included) returns nothing and says why in `error`.
 std::optional<CommandLine> parseCommandLine(std::span<const char* const> args,
                                             const CommandLineSyntax& syntax, std::string& error);
 
