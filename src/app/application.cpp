@@ -7,6 +7,7 @@
 
 #include "app/device.h"
 #include "app/outputs.h"
+#include "common/report_line.h"
 #include "graph/graph_window.h"
 #include "locomotion/walk_state.h"
 #include "panel/ui_ex.h"
@@ -55,6 +56,7 @@ class Application final : public SessionListener, private ModalPass {
     panel_.connectRequested = [this] {
       device_.connect();
       panel_.showConnection();
+      showTrayTip();
     };
     panel_.letGoOfInput = [this] { outputs_.letGo(now()); };
     panel_.graphRequested = [this] { graph_.showGraph(); };
@@ -85,6 +87,7 @@ class Application final : public SessionListener, private ModalPass {
     profiles_.start();
     platform_.focus.listen([this](const FocusedWindow& window) { profiles_.focusChanged(window); });
     device_.connect();
+    showTrayTip();
     panel_.buildPanel();
     graph_.createWindow();
     outputs_.openTelemetry();
@@ -117,6 +120,9 @@ class Application final : public SessionListener, private ModalPass {
       const DevicePass pass = device_.poll(now());
       if (pass.connectionChanged) {
         panel_.showConnection();
+      }
+      if (pass.connectionChanged || pass.attempted) {
+        showTrayTip();
       }
       outputs_.step(pass, now());
       graph_.observePass(pass.newFrame, pass.connectionChanged, now());
@@ -175,12 +181,12 @@ class Application final : public SessionListener, private ModalPass {
     }
   }
 
-  // Other settings are in force: said once on stderr and on the tray tip, and shown on the
-  // panel's state labels and the graph.
+  // Other settings are in force: said once in a report line and on the tray tip, and shown on
+  // the panel's state labels and the graph.
   void profileSwitched(const std::string& name) {
-    std::cerr << ("veltrad: " + (name.empty() ? "main settings" : "profile " + name) + '\n')
-              << std::flush;
-    platform_.tray.setTip(name.empty() ? std::string(kProductName) : "Veltrad — " + name);
+    reportLine("veltrad: " + (name.empty() ? "main settings" : "profile " + name));
+    profileName_ = name;
+    showTrayTip();
     outputs_.takeSettings();
     panel_.showStateLabels();
     graph_.showProfile(name);
@@ -196,6 +202,21 @@ class Application final : public SessionListener, private ModalPass {
 
   std::int64_t now() { return platform_.sleeper.nowMilliseconds(); }
 
+  // The tray tip names the profile in force and why the port failed: a program in the tray
+  // has no other place where a user looks, and the panel has no tooltips. Set only when it
+  // changes.
+  void showTrayTip() {
+    std::string tip =
+        profileName_.empty() ? std::string(kProductName) : "Veltrad — " + profileName_;
+    if (const std::string failure = device_.portFailure(); !failure.empty()) {
+      tip += " — " + failure;
+    }
+    if (tip != trayTip_) {
+      trayTip_ = tip;
+      platform_.tray.setTip(tip);
+    }
+  }
+
   Platform& platform_;
   WalkState& state_;
   Device device_;
@@ -204,6 +225,8 @@ class Application final : public SessionListener, private ModalPass {
   GraphWindow graph_;
   ProfileSwitcher profiles_;
   bool settingsLoaded_ = false;
+  std::string profileName_;  // empty while the main settings are in force
+  std::string trayTip_{kProductName};
   // An end was requested: the exit command is on its way through the message queue.
   bool endPending_ = false;
 };

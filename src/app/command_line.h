@@ -15,12 +15,21 @@ struct CommandLine {
   OutputOptions outputs;
 };
 
-// Reads the arguments after the program name. On an unknown or malformed argument returns nothing
-// and says why in `error`.
-std::optional<CommandLine> parseCommandLine(std::span<const char* const> args, std::string& error);
+// What one build's command line offers: every build reads --help, --version and --osc; the
+// Linux outputs add --gamepad and --input.
+struct CommandLineSyntax {
+  bool linuxOutputs = false;
+  // Where this build keeps its settings and finds its port, for the end of the --help text.
+  std::string_view platformNotes;
+};
 
-// The --help text. `platformNotes` says where this build keeps its settings and finds its port.
-std::string usageText(std::string_view platformNotes);
+// Reads the arguments after the program name. On an unknown or malformed argument (another
+// build's option included) returns nothing and says why in `error`.
+std::optional<CommandLine> parseCommandLine(std::span<const char* const> args,
+                                            const CommandLineSyntax& syntax, std::string& error);
+
+// The --help text: the options this build has, then its notes.
+std::string usageText(const CommandLineSyntax& syntax);
 
 // The --version text, e.g. "veltrad 0.1.0".
 std::string versionText();
@@ -30,5 +39,5 @@ std::string versionText();
 // program ends here (0, or 2 for a bad argument); otherwise stores what was asked in `options`
 // and returns nothing.
 std::optional<int> answerCommandLine(int argc, const char* const* argv,
-                                     std::string_view platformNotes, std::ostream& out,
+                                     const CommandLineSyntax& syntax, std::ostream& out,
                                      std::ostream& err, CommandLine& options);

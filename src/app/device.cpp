@@ -17,6 +17,10 @@ bool Device::connected() const {
   return link_.connected.load(std::memory_order_relaxed) != 0;
 }
 
+std::string Device::portFailure() const {
+  return connected() ? std::string() : platform_.serialPort.openFailure();
+}
+
 bool Device::inputLive() const {
   return link_.zeroOnFrame && frames_.inputLive();
 }
@@ -44,6 +48,7 @@ DevicePass Device::poll(std::int64_t nowMs, Attempts attempts) {
     nextAttemptMs_ = nowMs + kReconnectIntervalMs;
   } else if (attempts == Attempts::kWhenDue && !connected() && nowMs >= nextAttemptMs_) {
     connect();
+    pass.attempted = true;
     pass.connectionChanged = connected();
     // The attempt may have waited for the first zero.
     nowMs = platform_.sleeper.nowMilliseconds();

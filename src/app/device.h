@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "sensor/frame_watch.h"
 
@@ -20,6 +21,9 @@ struct DevicePass {
   bool lost = false;
   // Connected or lost on this pass: the panel's connection label is out of date.
   bool connectionChanged = false;
+  // A connection was tried on this pass, whether or not it succeeded: the reason a port failed
+  // may have changed.
+  bool attempted = false;
 };
 
 // The walking platform's life cycle as the main loop sees it: opening the port (at start, from
@@ -47,6 +51,8 @@ class Device {
   DevicePass poll(std::int64_t nowMs, Attempts attempts = Attempts::kWhenDue);
 
   bool connected() const;
+  // Why the last attempt to open the port failed, for the user; empty while connected.
+  std::string portFailure() const;
   bool inputLive() const;
   // How long the loop may wait at `nowMs` before the next pass is due, in milliseconds: a pass
   // period while connected, otherwise until the next attempt.

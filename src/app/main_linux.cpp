@@ -2,6 +2,7 @@
 
 #include "app/application.h"
 #include "app/command_line.h"
+#include "common/report_line.h"
 #include "platform/linux/linux_platform.h"
 #include "platform/posix/posix_standard_descriptors.h"
 
@@ -30,9 +31,12 @@ int main(int argc, char** argv) {
   ignoreBrokenPipeSignal();
   CommandLine options;
   if (const auto exitCode =
-          answerCommandLine(argc, argv, kLinuxNotes, std::cout, std::cerr, options)) {
+          answerCommandLine(argc, argv, {.linuxOutputs = true, .platformNotes = kLinuxNotes},
+                            std::cout, std::cerr, options)) {
     return *exitCode;
   }
+  // Beside the settings file, where a user (or whoever helps them) finds it.
+  keepReportLog("veltrad.log");
   // Never freed: the serial reader thread keeps using the port and the sleeper until the process
   // ends, after main has returned.
   PlatformLinux* services = PlatformLinux::open().release();

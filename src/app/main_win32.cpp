@@ -1,8 +1,10 @@
 #include <cstdio>
-#include <iostream>
+#include <sstream>
 
 #include "app/application.h"
 #include "app/command_line.h"
+#include "common/report_line.h"
+#include "platform/win32/win32_console.h"
 #include "platform/win32/win32_guardian.h"
 #include "platform/win32/win32_platform.h"
 
@@ -24,10 +26,17 @@ int main(int argc, char** argv) {
   // and be lost when the program is killed. Unbuffered, each line goes out as it is written.
   std::setvbuf(stderr, nullptr, _IONBF, 0);
   CommandLine options;
-  if (const auto exitCode =
-          answerCommandLine(argc, argv, kWindowsNotes, std::cout, std::cerr, options)) {
+  std::ostringstream out;
+  std::ostringstream err;
+  const auto exitCode =
+      answerCommandLine(argc, argv, {.platformNotes = kWindowsNotes}, out, err, options);
+  writeToConsole(out.str(), false);
+  writeToConsole(err.str(), true);
+  if (exitCode) {
     return *exitCode;
   }
+  // Beside the settings file, where a user (or whoever helps them) finds it.
+  keepReportLog("veltrad.log");
   // Never freed: the serial reader thread keeps using the port and the sleeper until the process
   // ends, after main has returned.
   auto* services = new PlatformWin32;

@@ -1,8 +1,8 @@
 #include "app/outputs.h"
 
-#include <iostream>
 #include <string>
 
+#include "common/report_line.h"
 #include "locomotion/walk_state.h"
 #include "output/osc_destination.h"
 #include "platform/platform.h"
@@ -13,9 +13,8 @@ double seconds(std::int64_t ms) {
   return static_cast<double>(ms) / 1000.0;
 }
 
-// One write, so the line arrives whole.
 void say(const std::string& line) {
-  std::cerr << ("veltrad: " + line + '\n') << std::flush;
+  reportLine("veltrad: " + line);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 
 // A serial line to the walking platform. Opened by the main thread, then read
 // by the reader thread until the line is gone; closed by the main thread once
@@ -13,6 +14,10 @@ class SerialPort {
   // missing, is not a serial device, is held by another program or refused;
   // the port stays closed then.
   virtual bool open(int portNumber) = 0;
+
+  // Why the last open failed, in words for the user of the panel and the tray ("COM3 is in use
+  // by another program"); empty after an open succeeded, and before the first.
+  virtual std::string openFailure() const = 0;
 
   // Sets the open line to 115200 baud, 8 data bits, no parity, one stop bit,
   // no flow control, with DTR and RTS off. A failure leaves the line as it was;

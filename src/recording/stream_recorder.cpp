@@ -7,6 +7,7 @@
 #include <system_error>
 #include <utility>
 
+#include "common/report_line.h"
 #include "recording/recording_format.h"
 #include "sensor/stream_tap.h"
 
@@ -97,7 +98,7 @@ void StreamRecorder::reap() {
 void StreamRecorder::fail(const std::string& line) {
   tap_.disarm();
   failure_ = line;
-  std::fprintf(stderr, "recording: stopped, %s\n", line.c_str());
+  reportLine("recording: stopped, " + line);
   failed_.store(true, std::memory_order_release);
 }
 

@@ -16,6 +16,7 @@
 
 #include "common/ascii_text.h"
 #include "common/number_text.h"
+#include "common/report_line.h"
 #include "common/utf8_path.h"
 #include "locomotion/walk_state.h"
 
@@ -296,13 +297,12 @@ bool readAtMost(const std::filesystem::path& file, std::uintmax_t limit, std::st
 }
 
 void reportReadFailure(const std::string& path, const std::string& reason) {
-  std::fprintf(stderr, "settings: cannot read %s (%s); using the defaults\n", path.c_str(),
-               reason.c_str());
+  reportLine("settings: cannot read " + path + " (" + reason + "); using the defaults");
 }
 
 // A save that failed leaves the previous file as it was; the user learns why in one line.
 void reportSaveFailure(const std::string& path, const std::string& reason) {
-  std::fprintf(stderr, "settings: cannot save %s: %s\n", path.c_str(), reason.c_str());
+  reportLine("settings: cannot save " + path + ": " + reason);
 }
 
 }  // namespace

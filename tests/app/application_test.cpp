@@ -137,6 +137,7 @@ TEST(Application, StartsUpInOrderWithTheWindowCentredAndEndsFromTheTrayMenu) {
           "tray add 0 KorvaneVeltrad: hidden",
           "session listen: hidden",  // requests to end need the window's exit command
           "serial open 3: hidden",   // after the settings (comID) were read
+          "tray tip KorvaneVeltrad — port 3: no such port: hidden",  // why it did not open
           "datagrams open: hidden",
           "scan code 87: shown",  // the key emulator is prepared after the window is shown
           "scan code 83: shown",
@@ -721,6 +722,35 @@ TEST(Application, DeviceAbsentAtStartUpConnectsByItselfOncePluggedIn) {
     EXPECT_EQ(std::count(run.fake.sleeper.sleeps().begin(), run.fake.sleeper.sleeps().end(), 500),
               1)
         << "the same wait for the first zero as the connect button";
+  });
+}
+
+// A program in the tray has nowhere else to say why its port failed: the tip names the reason
+// of the latest attempt, and drops it once the port opens.
+TEST(Application, TrayTipSaysWhyThePortFailedUntilItOpens) {
+  TemporaryFolder folder;
+  runInChildProcess(folder.path(), [] {
+    auto& run = *new ProgramRun();
+    Device device(run.fake.serialPort);
+    run.script([&run] {
+      EXPECT_EQ(run.fake.tray.icons().at(0).tip, "KorvaneVeltrad — port 3: no such port");
+      run.fake.serialPort.refusePort(kDefaultPort, "COM3 is in use by another program");
+      run.fake.sleeper.advance(1000);
+    });
+    run.script([] {});
+    run.script([&run] {
+      EXPECT_EQ(run.fake.tray.icons().at(0).tip,
+                "KorvaneVeltrad — COM3 is in use by another program");
+      EXPECT_TRUE(run.drewText("・・・未接続"));
+      run.fake.serialPort.addPort(kDefaultPort);
+      run.fake.sleeper.advance(1000);
+      run.fake.display.actEveryPolls(kPollsPerAction);
+    });
+    run.script([] {});
+    scriptFrames(run, device, Gait::kStand, 2);
+    run.script([&run] { EXPECT_EQ(run.fake.tray.icons().at(0).tip, "KorvaneVeltrad"); });
+    scriptExitFromTray(run);
+    EXPECT_EQ(run.run(), 0);
   });
 }
 

@@ -169,6 +169,7 @@ class ProgramRun::Probes {
       run_.record("serial open " + std::to_string(portNumber));
       return port_.open(portNumber);
     }
+    std::string openFailure() const override { return port_.openFailure(); }
     void configureLine() override { port_.configureLine(); }
     std::size_t read(unsigned char* buffer, std::size_t capacity) override {
       return port_.read(buffer, capacity);

@@ -121,6 +121,7 @@ class RecordingPort final : public SerialPort {
   explicit RecordingPort(SerialPort& port) : port_(port) {}
 
   bool open(int portNumber) override { return port_.open(portNumber); }
+  std::string openFailure() const override { return port_.openFailure(); }
   void configureLine() override { port_.configureLine(); }
   std::size_t read(unsigned char* buffer, std::size_t capacity) override {
     const std::size_t count = port_.read(buffer, capacity);

@@ -221,7 +221,8 @@ TEST_F(ProgramSession, LosingTheXServerSavesAndSaysWhatCouldNotBeReleased) {
   EXPECT_EQ(errors.find(line, first + 1), std::string::npos) << errors;
 }
 
-// The docked tray icon of the program, once the tray host shows it; 0 if it never does.
+// The docked tray icon of the program, once the tray host shows it; 0 if it never does. Its name
+// is the tray tip, which also says why the port did not open.
 Window dockedIcon(Display* probe) {
   Window icon = 0;
   waitUntil(
@@ -235,7 +236,8 @@ Window dockedIcon(Display* probe) {
           if (children != nullptr) {
             XFree(children);
           }
-          return windowName(probe, w) == "KorvaneVeltrad" && parent != root && isViewable(probe, w);
+          return windowName(probe, w).starts_with("KorvaneVeltrad") && parent != root &&
+                 isViewable(probe, w);
         });
         return icon != 0;
       },

@@ -5,12 +5,19 @@
 void SerialPortFake::addPort(int portNumber) {
   std::lock_guard lock(mutex_);
   ports_.insert(portNumber);
+  refusals_.erase(portNumber);
+}
+
+void SerialPortFake::refusePort(int portNumber, std::string failure) {
+  std::lock_guard lock(mutex_);
+  refusals_[portNumber] = std::move(failure);
 }
 
 void SerialPortFake::unplug(int portNumber) {
   {
     std::lock_guard lock(mutex_);
     ports_.erase(portNumber);
+    refusals_.erase(portNumber);
     if (openPort_ == portNumber) {
       lineGone_ = true;
       bytes_.clear();
@@ -50,12 +57,23 @@ bool SerialPortFake::lineConfigured() const {
 bool SerialPortFake::open(int portNumber) {
   std::lock_guard lock(mutex_);
   openAttempts_.push_back(portNumber);
-  if (!ports_.contains(portNumber)) {
+  if (const auto refusal = refusals_.find(portNumber); refusal != refusals_.end()) {
+    openFailure_ = refusal->second;
     return false;
   }
+  if (!ports_.contains(portNumber)) {
+    openFailure_ = "port " + std::to_string(portNumber) + ": no such port";
+    return false;
+  }
+  openFailure_.clear();
   openPort_ = portNumber;
   lineGone_ = false;
   return true;
+}
+
+std::string SerialPortFake::openFailure() const {
+  std::lock_guard lock(mutex_);
+  return openFailure_;
 }
 
 void SerialPortFake::configureLine() {

@@ -2,8 +2,10 @@
 
 #include <condition_variable>
 #include <deque>
+#include <map>
 #include <mutex>
 #include <set>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -22,6 +24,10 @@ class SerialPortFake final : public SerialPort {
   // Bytes the device sends; read hands them out in order.
   void feed(std::string_view bytes);
 
+  // Port `portNumber` is there but refuses to open, for the reason `failure` (held by another
+  // program, say); addPort or unplug ends that.
+  void refusePort(int portNumber, std::string failure);
+
   // Port numbers of every open attempt, in order.
   std::vector<int> openAttempts() const;
   int closes() const;
@@ -29,6 +35,7 @@ class SerialPortFake final : public SerialPort {
   bool lineConfigured() const;
 
   bool open(int portNumber) override;
+  std::string openFailure() const override;
   void configureLine() override;
   std::size_t read(unsigned char* buffer, std::size_t capacity) override;
   void close() override;
@@ -39,6 +46,8 @@ class SerialPortFake final : public SerialPort {
   mutable std::mutex mutex_;
   std::condition_variable arrived_;
   std::set<int> ports_;
+  std::map<int, std::string> refusals_;
+  std::string openFailure_;
   std::vector<int> openAttempts_;
   std::deque<unsigned char> bytes_;
   int openPort_ = kNone;

@@ -2,9 +2,9 @@
 
 #include <string_view>
 
-// Writes "posix: <message>" as one line to stderr, whole and flushed. The
+// Reports "posix: <message>" as one line (stderr and the report log). The
 // backends' only way of telling about an operating-system failure.
 void reportPosix(std::string_view message);
 
-// Writes "posix: <what>: <the text of errno value `error`>" to stderr.
+// Reports "posix: <what>: <the text of errno value `error`>".
 void reportPosixFailure(std::string_view what, int error);

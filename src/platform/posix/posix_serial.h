@@ -18,6 +18,7 @@ class SerialPortPosix final : public SerialPort {
   ~SerialPortPosix() override;
 
   bool open(int portNumber) override;
+  std::string openFailure() const override { return lastOpenFailure_; }
   void configureLine() override;
   // Everything the terminal holds, up to `capacity`, in one read.
   std::size_t read(unsigned char* buffer, std::size_t capacity) override;

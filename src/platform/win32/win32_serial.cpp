@@ -27,6 +27,24 @@ class ReadEvent {
   HANDLE event_;
 };
 
+// Why CreateFile refused COM port `name`, as the user can act on it. The serial driver grants a
+// port to one handle at a time and answers any other open with "access denied"; Wine's server
+// says "sharing violation" for the same. Denial by the port's security is rare enough to be
+// named beside it, not instead of it.
+std::string openFailureText(const std::string& name, DWORD error) {
+  switch (error) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+      return name + ": no such port";
+    case ERROR_SHARING_VIOLATION:
+      return name + " is in use by another program";
+    case ERROR_ACCESS_DENIED:
+      return name + " is in use by another program, or access is denied";
+    default:
+      return name + " cannot be opened";
+  }
+}
+
 // Starts an overlapped read of up to `size` bytes into `buffer` and waits for it on `event`.
 // Returns ERROR_SUCCESS with the bytes read in `count`, or the read's failure.
 DWORD readAndWait(HANDLE handle, HANDLE event, unsigned char* buffer, DWORD size, DWORD& count) {
@@ -52,15 +70,25 @@ bool SerialPortWin32::open(int portNumber) {
   if (handle_ != nullptr) {
     return true;
   }
-  const std::wstring name = L"\\\\.\\COM" + std::to_wstring(portNumber);
-  HANDLE handle = CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
-                              FILE_FLAG_OVERLAPPED, nullptr);
+  const std::string name = "COM" + std::to_string(portNumber);
+  HANDLE handle = CreateFileW(widenUtf8("\\\\.\\" + name).c_str(), GENERIC_READ | GENERIC_WRITE, 0,
+                              nullptr, OPEN_EXISTING, FILE_FLAG_OVERLAPPED, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
+    const DWORD error = GetLastError();
+    openFailed(openFailureText(name, error), error);
     return false;
   }
   handle_ = handle;
   lineGone_ = false;
+  openFailure_.clear();
   return true;
+}
+
+void SerialPortWin32::openFailed(const std::string& failure, unsigned long error) {
+  if (failure != openFailure_) {
+    openFailure_ = failure;
+    reportWin32Failure(failure, error);
+  }
 }
 
 void SerialPortWin32::close() {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 #include "platform/serial_port.h"
 
 // A COM port ("\\.\COM<n>"), opened exclusively for overlapped reads. The handle is held until
@@ -13,6 +15,7 @@ class SerialPortWin32 final : public SerialPort {
   ~SerialPortWin32() override;
 
   bool open(int portNumber) override;
+  std::string openFailure() const override { return openFailure_; }
   void configureLine() override;
   // Waits on a one-byte read (on an event of the calling thread) until it delivers a byte or
   // fails, then takes at once what else the driver holds, as far as `capacity` allows: the
@@ -26,6 +29,11 @@ class SerialPortWin32 final : public SerialPort {
   // Reports the failed read and marks the line gone.
   void lostLine(unsigned long error);
 
+  // Keeps why an open failed; reports it when it differs from the last report, so that a port
+  // that stays missing or busy is not reported on each reconnection attempt.
+  void openFailed(const std::string& failure, unsigned long error);
+
   void* handle_ = nullptr;  // the port's HANDLE; null while closed
-  bool lineGone_ = false;   // a read failed since the port was opened
+  std::string openFailure_;
+  bool lineGone_ = false;  // a read failed since the port was opened
 };

@@ -2,7 +2,7 @@
 
 #include <windows.h>
 
-#include <cstdio>
+#include "common/report_line.h"
 
 std::wstring widenUtf8(std::string_view text) {
   if (text.empty()) {
@@ -28,14 +28,10 @@ std::string narrowToUtf8(std::wstring_view text) {
 }
 
 void reportWin32(std::string_view message) {
-  std::string line = "win32: ";
-  line += message;
-  line += '\n';
-  // Whole and at once, whatever buffering stderr has (the C runtime buffers it on a pipe).
-  std::fputs(line.c_str(), stderr);
-  std::fflush(stderr);
-  // A program started from the desktop has no stderr; a debugger or a debug viewer shows this.
-  OutputDebugStringW(widenUtf8(line).c_str());
+  const std::string line = "win32: " + std::string(message);
+  reportLine(line);
+  // A debugger or a debug viewer shows this too.
+  OutputDebugStringW(widenUtf8(line + '\n').c_str());
 }
 
 void reportWin32Failure(std::string_view what, unsigned long error) {

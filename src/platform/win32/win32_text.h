@@ -8,9 +8,9 @@
 std::wstring widenUtf8(std::string_view text);
 std::string narrowToUtf8(std::wstring_view text);
 
-// Writes "win32: <message>" as one line to stderr (whole and flushed) and to the debug output. The
+// Reports "win32: <message>" as one line (stderr and the report log) and to the debug output. The
 // backend's only way of telling about an operating-system failure.
 void reportWin32(std::string_view message);
 
-// Writes "win32: <what>: <the system's text for error code `error`>" to stderr.
+// Reports "win32: <what>: <the system's text for error code `error`>".
 void reportWin32Failure(std::string_view what, unsigned long error);

@@ -10,6 +10,8 @@
 #include <string>
 #include <utility>
 
+#include "common/report_line.h"
+
 namespace {
 
 // A failing request tends to fail again on every repaint, so each kind of error (error code and
@@ -57,14 +59,8 @@ void setX11ConnectionLostAction(std::function<void()> action) {
   connectionLostAction() = std::move(action);
 }
 
-// The line goes out whole and at once, whatever buffering stderr has: a report must reach a pipe
-// before the program is killed, and not interleave with another thread's.
 void reportX11(std::string_view message) {
-  std::string line = "x11: ";
-  line += message;
-  line += '\n';
-  std::fputs(line.c_str(), stderr);
-  std::fflush(stderr);
+  reportLine("x11: " + std::string(message));
 }
 
 void installX11ErrorHandlers() {

@@ -5,7 +5,7 @@
 #include <functional>
 #include <string_view>
 
-// Writes "x11: <message>" as one line to stderr, whole and flushed: the X11 backend's only way of
+// Reports "x11: <message>" as one line (stderr and the report log): the X11 backend's only way of
 // telling about a failure of the display.
 void reportX11(std::string_view message);
 
