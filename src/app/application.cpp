@@ -4,6 +4,7 @@
 #include <iostream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "app/device.h"
 #include "app/outputs.h"
@@ -58,6 +59,8 @@ class Application final : public SessionListener, private ModalPass {
     };
     panel_.letGoOfInput = [this] { outputs_.letGo(now()); };
     panel_.graphRequested = [this] { graph_.showGraph(); };
+    panel_.trayMenuState = [this] { return trayMenuState(); };
+    panel_.trayCommand = [this](std::uint32_t command) { trayCommand(command); };
   }
   ~Application() { platform_.windows.modalWork().set(nullptr); }
   Application(const Application&) = delete;
@@ -184,6 +187,34 @@ class Application final : public SessionListener, private ModalPass {
     outputs_.takeSettings();
     panel_.showStateLabels();
     graph_.showProfile(name);
+  }
+
+  TrayMenuState trayMenuState() const {
+    TrayMenuState menu;
+    for (const Profile& profile : profiles_.profiles()) {
+      menu.profiles.push_back(profile.name);
+    }
+    menu.followsFocus = profiles_.choice() == ProfileSwitcher::Choice::kFollowFocus;
+    menu.pinned = profiles_.pinned();
+    return menu;
+  }
+
+  void trayCommand(std::uint32_t command) {
+    const std::vector<Profile>& profiles = profiles_.profiles();
+    if (command == kCommandProfileFollowFocus) {
+      profiles_.followFocus();
+    } else if (command == kCommandProfileMain) {
+      profiles_.useMain();
+    } else if (command == kCommandProfileNew) {
+      if (!profiles_.createForLastWindow()) {
+        std::cerr << "veltrad: no other program's window was in focus yet to make a profile for\n"
+                  << std::flush;
+      }
+    } else if (command >= kCommandProfilePinFirst &&
+               command < kCommandProfilePinFirst + profiles.size()) {
+      const std::string name = profiles[command - kCommandProfilePinFirst].name;
+      profiles_.pin(name);
+    }
   }
 
   // Tells the watchdog that passes run. When it had let go of everything because none ran for a
