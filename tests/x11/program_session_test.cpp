@@ -32,6 +32,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <initializer_list>
 #include <iostream>
 #include <iterator>
 #include <optional>
@@ -1113,4 +1114,104 @@ TEST_F(ProgramSession, ProfilesFollowTheFocusedProgram) {
   EXPECT_EQ(fileText(folder / "profiles" / "keys.ini"),
             "[match]\nexe=tail\nclass=KeyGame\n[param]\nthresholdFL=-20\n")
       << "an untouched profile stays as written";
+}
+
+namespace {
+
+// The program's open popup menu, once it is open and holds the keyboard; 0 if it never does.
+Window openMenu(Display* probe) {
+  Window menu = 0;
+  waitUntil(
+      [&] {
+        menu = findWindow(probe, [&](Window w) {
+          XWindowAttributes attributes{};
+          return XGetWindowAttributes(probe, w, &attributes) != 0 &&
+                 attributes.override_redirect != 0 && attributes.map_state == IsViewable;
+        });
+        if (menu == 0) {
+          return false;
+        }
+        const int keyboard = XGrabKeyboard(probe, DefaultRootWindow(probe), False, GrabModeAsync,
+                                           GrabModeAsync, CurrentTime);
+        if (keyboard == GrabSuccess) {
+          XUngrabKeyboard(probe, CurrentTime);
+        }
+        XSync(probe, False);
+        return keyboard == AlreadyGrabbed;
+      },
+      std::chrono::seconds(10));
+  return menu;
+}
+
+void typeKeys(Display* probe, std::initializer_list<KeySym> keys) {
+  for (const KeySym key : keys) {
+    XTestFakeKeyEvent(probe, XKeysymToKeycode(probe, key), True, 0);
+    XTestFakeKeyEvent(probe, XKeysymToKeycode(probe, key), False, 0);
+  }
+  XSync(probe, False);
+}
+
+}  // namespace
+
+// The tray menu taking the focus switches nothing; its 新規… makes a profile for the last
+// program in front (its executable and class) that then follows the focus; pinning a profile
+// keeps it whatever comes in front.
+TEST_F(ProgramSession, TheTrayMenuMakesAndPinsProfiles) {
+  if (!onPath("wmsystemtray")) {
+    GTEST_SKIP() << "no tray host: install wmsystemtray (scripts/install-deps)";
+  }
+  fs::create_directory(folder / "profiles");
+  std::ofstream(folder / "profiles" / "keys.ini")
+      << "[match]\nclass=KeyGame\n[param]\nthresholdFL=-20\n";
+  Helper keyGame("/usr/bin/tail", "-f", "/dev/null");
+  Helper editor("/usr/bin/sleep", "600");
+  const Window gameWindow = clientWindow(probe, "KeyGame", keyGame.pid());
+  const Window editorWindow = clientWindow(probe, "Editor", editor.pid());
+  ChildProcess tray({"wmsystemtray", "-display", server->name(), "--non-wmaker"});
+  ASSERT_TRUE(tray.started());
+  auto program = start();
+  ASSERT_NE(viewable("Veltrad"), 0u);
+  const Window icon = dockedIcon(probe);
+  ASSERT_NE(icon, 0u);
+  const fs::path errors = folder / "stderr.txt";
+  const auto said = [&](const std::string& line) { return occurrences(fileText(errors), line); };
+  const auto openTrayMenu = [&] {
+    const Point at = rootPosition(probe, icon);
+    XTestFakeMotionEvent(probe, -1, at.x + 4, at.y + 4, 0);
+    XTestFakeButtonEvent(probe, 3, True, 0);
+    XTestFakeButtonEvent(probe, 3, False, 0);
+    XSync(probe, False);
+    return openMenu(probe);
+  };
+
+  activate(probe, gameWindow);
+  ASSERT_TRUE(waitUntil([&] { return said("veltrad: profile keys\n") == 1; }));
+  activate(probe, editorWindow);
+  ASSERT_TRUE(waitUntil([&] { return said("veltrad: main settings\n") == 1; }));
+
+  // Rows: 表示, グラフ, プロファイル (自動, 標準, keys, 新規…), ログイン時に起動, 終了.
+  const Window menu = openTrayMenu();
+  ASSERT_NE(menu, 0u);
+  activate(probe, menu);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  typeKeys(probe, {XK_Down, XK_Down, XK_Down, XK_Right, XK_Down, XK_Down, XK_Down, XK_Return});
+  ASSERT_TRUE(waitUntil([&] { return said("veltrad: profile sleep\n") == 1; })) << fileText(errors);
+  EXPECT_EQ(said("veltrad: main settings\n"), 1u) << "the menu in focus switched nothing";
+  EXPECT_EQ(fileText(folder / "profiles" / "sleep.ini")
+                .rfind("[match]\r\nexe=sleep\r\nclass=Editor\r\n", 0),
+            0u)
+      << fileText(folder / "profiles" / "sleep.ini");
+
+  // Now 自動, 標準, keys, sleep, 新規…: keys pinned stays while the editor comes in front.
+  ASSERT_NE(openTrayMenu(), 0u);
+  typeKeys(probe, {XK_Down, XK_Down, XK_Down, XK_Right, XK_Down, XK_Down, XK_Return});
+  ASSERT_TRUE(waitUntil([&] { return said("veltrad: profile keys\n") == 2; })) << fileText(errors);
+  activate(probe, gameWindow);
+  activate(probe, editorWindow);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_EQ(said("veltrad: profile sleep\n"), 1u) << fileText(errors);
+
+  program->signal(SIGTERM);
+  EXPECT_EQ(program->exitCode(), 0);
+  EXPECT_EQ(fileText(folder / "veltrad.ini"), savedUserSettings());
 }
