@@ -68,7 +68,7 @@ class Application final : public SessionListener, private ModalPass {
 
   // Brings everything up, in the order the parts rely on. False when another copy runs: then
   // nothing was created and no settings were loaded, so none are saved either.
-  bool startUp() {
+  bool startUp(bool inTray) {
     if (!platform_.instanceGuard.acquire()) {
       platform_.messageBox.show(kAlreadyRunning, kProductName);
       return false;
@@ -91,9 +91,12 @@ class Application final : public SessionListener, private ModalPass {
     panel_.buildPanel();
     graph_.createWindow();
     outputs_.openTelemetry();
-    // The first showing sends the size message that puts the panel's widgets in place.
-    panel_.shown = true;
-    platform_.windows.showWindow(panel_.handle, kShowShow);
+    // The first showing sends the size message that puts the panel's widgets in place; started
+    // in the tray, the tray's 表示 is that first showing.
+    if (!inTray) {
+      panel_.shown = true;
+      platform_.windows.showWindow(panel_.handle, kShowShow);
+    }
     outputs_.prepareInput();
     return true;
   }
@@ -196,12 +199,15 @@ class Application final : public SessionListener, private ModalPass {
     }
     menu.followsFocus = profiles_.choice() == ProfileSwitcher::Choice::kFollowFocus;
     menu.pinned = profiles_.pinned();
+    menu.startsWithSession = platform_.autostart.isOn();
     return menu;
   }
 
   void trayCommand(std::uint32_t command) {
     const std::vector<Profile>& profiles = profiles_.profiles();
-    if (command == kCommandProfileFollowFocus) {
+    if (command == kCommandStartWithSession) {
+      platform_.autostart.set(!platform_.autostart.isOn());
+    } else if (command == kCommandProfileFollowFocus) {
       profiles_.followFocus();
     } else if (command == kCommandProfileMain) {
       profiles_.useMain();
@@ -241,9 +247,9 @@ class Application final : public SessionListener, private ModalPass {
 
 }  // namespace
 
-int runApplication(Platform& platform, const OutputOptions& options) {
+int runApplication(Platform& platform, const OutputOptions& options, bool startInTray) {
   Application application(platform, getSensorLink(), getWalkState(), options);
-  if (!application.startUp()) {
+  if (!application.startUp(startInTray)) {
     return 0;
   }
   const int exitCode = application.runLoop();

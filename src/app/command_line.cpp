@@ -17,6 +17,8 @@ std::optional<CommandLine> parseCommandLine(std::span<const char* const> args, s
       options.version = true;
     } else if (arg == "--osc" || arg.starts_with("--osc=")) {
       continue;  // read below
+    } else if (arg == "--tray") {
+      options.tray = true;
     } else if (arg == "--gamepad") {
       options.outputs.gamepad = true;
     } else if (arg.starts_with("--input=")) {
@@ -35,7 +37,7 @@ std::optional<CommandLine> parseCommandLine(std::span<const char* const> args, s
 }
 
 std::string usageText(std::string_view platformNotes) {
-  return "usage: veltrad [--help] [--version] [--osc[=HOST[:PORT]]] [--gamepad]\n"
+  return "usage: veltrad [--help] [--version] [--tray] [--osc[=HOST[:PORT]]] [--gamepad]\n"
          "               [--input=auto|x11|uinput]\n"
          "The desktop companion of the walking platform: reads the platform on its serial port,\n"
          "sends the walking state as a UDP record to 127.0.0.1:12345 on every pass and, in\n"
@@ -45,6 +47,8 @@ std::string usageText(std::string_view platformNotes) {
          "\n"
          "  --help       this text\n"
          "  --version    the version\n"
+         "  --tray       start in the tray, with no window (as the tray menu's ログイン時に起動\n"
+         "               starts it with the session)\n"
          "  --osc[=HOST[:PORT]]\n"
          "               for this run, send walking to VR apps as OSC (default: the settings\n"
          "               file's [osc] host and port, 127.0.0.1:9000)\n"

@@ -847,4 +847,38 @@ TEST(Application, TheTrayMenuPinsProfilesAndMakesANewOneForTheLastProgramInFront
   });
 }
 
+// ログイン時に起動 shows whether the program starts with the session and turns it on and off;
+// started that way the program is in the tray with no window until 表示.
+TEST(Application, TheTrayMenuTurnsTheStartWithTheSessionOnAndOffAndThatStartShowsNoWindow) {
+  TemporaryFolder folder;
+  runInChildProcess(folder.path(), [] {
+    auto& run = *new ProgramRun();
+    run.startInTray = true;
+    const auto startRow = [&run] { return run.fake.menu.shown().back().items.at(3); };
+    run.script([&run] {
+      EXPECT_EQ(run.windowState(), "hidden");
+      run.fake.menu.scriptChoice(kCommandStartWithSession);
+      run.rightClickTray();
+    });
+    run.script([&] {
+      EXPECT_EQ(startRow(), commandItem(kCommandStartWithSession, "ログイン時に起動", false));
+      EXPECT_TRUE(run.fake.autostart.isOn());
+      run.fake.menu.scriptChoice(kCommandStartWithSession);
+      run.rightClickTray();
+    });
+    run.script([&] {
+      EXPECT_TRUE(startRow().checked);
+      EXPECT_FALSE(run.fake.autostart.isOn());
+      run.fake.menu.scriptChoice(kCommandShow);
+      run.rightClickTray();
+    });
+    run.script([&run] {
+      EXPECT_EQ(run.windowState(), "shown");
+      EXPECT_TRUE(run.drewText("・・・未接続"));
+    });
+    scriptExitFromTray(run);
+    EXPECT_EQ(run.run(), 0);
+  });
+}
+
 }  // namespace

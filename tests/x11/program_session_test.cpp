@@ -80,7 +80,8 @@ bool enterPrivateNetwork() {
 // empty, as `2>&-` starts it).
 class Program {
  public:
-  Program(const fs::path& folder, const std::string& display, const fs::path& stderrFile) {
+  Program(const fs::path& folder, const std::string& display, const fs::path& stderrFile,
+          const char* argument = nullptr) {
     pid_ = ::fork();
     if (pid_ == 0) {
       // A test process that dies takes the program with it: left running, it would hold the
@@ -96,11 +97,15 @@ class Program {
         ::dup2(err, STDERR_FILENO);
       }
       ::setenv("DISPLAY", display.c_str(), 1);
+      // The start with the session goes to the test's folder, never the user's, and is made
+      // from the desktop entry installed there first.
+      ::setenv("XDG_CONFIG_HOME", (folder / "config").c_str(), 1);
+      ::setenv("XDG_DATA_DIRS", ((folder / "share").string() + ":/usr/share").c_str(), 1);
       // The program leaves its platform services to the end of the process on purpose.
       const char* asan = std::getenv("ASAN_OPTIONS");
       ::setenv("ASAN_OPTIONS",
                (std::string(asan != nullptr ? asan : "") + ":detect_leaks=0").c_str(), 1);
-      ::execl(VELTRAD_PATH, VELTRAD_PATH, static_cast<char*>(nullptr));
+      ::execl(VELTRAD_PATH, VELTRAD_PATH, argument, static_cast<char*>(nullptr));
       ::_exit(127);
     }
   }
@@ -159,9 +164,9 @@ class ProgramSession : public ::testing::Test {
     }
   }
 
-  std::unique_ptr<Program> start(bool closedStderr = false) {
+  std::unique_ptr<Program> start(bool closedStderr = false, const char* argument = nullptr) {
     return std::make_unique<Program>(folder, server->name(),
-                                     closedStderr ? fs::path() : folder / "stderr.txt");
+                                     closedStderr ? fs::path() : folder / "stderr.txt", argument);
   }
 
   // The top-level window titled `title`, once it is on screen; 0 if it never is.
@@ -1214,4 +1219,48 @@ TEST_F(ProgramSession, TheTrayMenuMakesAndPinsProfiles) {
   program->signal(SIGTERM);
   EXPECT_EQ(program->exitCode(), 0);
   EXPECT_EQ(fileText(folder / "veltrad.ini"), savedUserSettings());
+}
+
+// ログイン時に起動 writes the session's autostart entry from the installed desktop entry, with the
+// program started in the tray, and takes it away again; started that way no window shows.
+TEST_F(ProgramSession, TheTrayMenuTurnsTheStartWithTheSessionOnAndOff) {
+  if (!onPath("wmsystemtray")) {
+    GTEST_SKIP() << "no tray host: install wmsystemtray (scripts/install-deps)";
+  }
+  fs::create_directories(folder / "share" / "applications");
+  fs::copy_file(VELTRAD_DESKTOP_ENTRY, folder / "share" / "applications" / "veltrad.desktop");
+  const fs::path entry = folder / "config" / "autostart" / "veltrad.desktop";
+  ChildProcess tray({"wmsystemtray", "-display", server->name(), "--non-wmaker"});
+  ASSERT_TRUE(tray.started());
+  auto program = start(false, "--tray");
+  const Window icon = dockedIcon(probe);
+  ASSERT_NE(icon, 0u);
+  EXPECT_EQ(findWindow(probe,
+                       [&](Window w) {
+                         return windowName(probe, w) == "Veltrad" && isViewable(probe, w);
+                       }),
+            0u)
+      << "started in the tray";
+  // Rows: 表示, グラフ, プロファイル, ログイン時に起動, 終了.
+  const auto chooseStartWithSession = [&] {
+    const Point at = rootPosition(probe, icon);
+    XTestFakeMotionEvent(probe, -1, at.x + 4, at.y + 4, 0);
+    XTestFakeButtonEvent(probe, 3, True, 0);
+    XTestFakeButtonEvent(probe, 3, False, 0);
+    XSync(probe, False);
+    ASSERT_NE(openMenu(probe), 0u);
+    typeKeys(probe, {XK_Down, XK_Down, XK_Down, XK_Down, XK_Return});
+  };
+  chooseStartWithSession();
+  ASSERT_TRUE(waitUntil([&] { return fs::exists(entry); }));
+  const std::string text = fileText(entry);
+  EXPECT_TRUE(text.starts_with("[Desktop Entry]\n")) << text;
+  EXPECT_NE(text.find("\nExec=veltrad --tray\n"), std::string::npos) << text;
+  EXPECT_EQ(text.find("Actions="), std::string::npos) << text;
+  EXPECT_EQ(text.find("--demo"), std::string::npos) << text;
+  chooseStartWithSession();
+  EXPECT_TRUE(waitUntil([&] { return !fs::exists(entry); }));
+
+  program->signal(SIGTERM);
+  EXPECT_EQ(program->exitCode(), 0);
 }
