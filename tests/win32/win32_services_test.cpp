@@ -21,7 +21,9 @@
 #include "locomotion/walk_state.h"
 #include "output/key_emulator.h"
 #include "output/osc_message.h"
+#include "output/walk_intent.h"
 #include "platform/input_injector.h"
+#include "platform/win32/win32_autostart.h"
 #include "platform/win32/win32_datagram.h"
 #include "platform/win32/win32_input_injector.h"
 #include "platform/win32/win32_instance_guard.h"
@@ -34,6 +36,34 @@ namespace {
 
 std::string uniqueName(const char* what) {
   return std::string("Veltrad-test-") + what + "-" + std::to_string(GetCurrentProcessId());
+}
+
+// The Run value holds this executable's quoted path with --tray while on, and is gone when off;
+// turning off what is already off is no failure.
+TEST(AutostartWin32, WritesAndRemovesTheRunValue) {
+  static constexpr wchar_t kRunKey[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Run";
+  const auto runValue = []() -> std::optional<std::wstring> {
+    wchar_t value[1024] = {};
+    DWORD size = sizeof value;
+    if (RegGetValueW(HKEY_CURRENT_USER, kRunKey, L"Veltrad", RRF_RT_REG_SZ, nullptr, value,
+                     &size) != ERROR_SUCCESS) {
+      return std::nullopt;
+    }
+    return std::wstring(value);
+  };
+  wchar_t module[MAX_PATH] = {};
+  GetModuleFileNameW(nullptr, module, MAX_PATH);
+  AutostartWin32 autostart;
+  autostart.set(false);
+  EXPECT_FALSE(autostart.isOn());
+  autostart.set(true);
+  EXPECT_TRUE(autostart.isOn());
+  EXPECT_EQ(runValue(), L"\"" + std::wstring(module) + L"\" --tray");
+  autostart.set(false);
+  EXPECT_FALSE(autostart.isOn());
+  EXPECT_EQ(runValue(), std::nullopt);
+  autostart.set(false);
+  EXPECT_FALSE(autostart.isOn());
 }
 
 TEST(InstanceGuardWin32, RefusesASecondHolderUntilTheFirstLetsGo) {
@@ -292,13 +322,19 @@ void walkThroughEveryZone(InputInjector& injector) {
   state.moveMode = kMoveModeSideStep;
   KeyEmulator emulator(injector);
   emulator.prepare(state);
+  // The flag model: each pass's walking flag and heading decide the keys at once.
+  WalkIntent intent;
+  intent.setModel(MovementModel::kFlag);
+  const auto pass = [&] {
+    emulator.step(state, intent.step(state, false, true, 0), MovementModel::kFlag, true, 0);
+  };
   state.walking = 1;
   for (const float heading : {10.0f, -60.0f, 150.0f}) {
     state.headingAngle = heading;
-    emulator.step(state, true, 0);
+    pass();
   }
   state.walking = 0;
-  emulator.step(state, true, 0);
+  pass();
 }
 
 TEST(InputInjectorWin32, HooksSeeScanCodeEventsOfTheWalkingKeys) {
