@@ -917,8 +917,8 @@ TEST_F(ProgramGraph, OpensFromGAndTheTrayMenuAndFollowsThePanelsPlus) {
     XTestFakeButtonEvent(probe, 3, False, 0);
     XSync(probe, False);
     ASSERT_TRUE(waitUntil([&] { return menuIsOpen(probe); }));
-    // Up from the top or from nothing chosen reaches the last item, "終了"; once more, "グラフ".
-    for (const KeySym symbol : {XK_Up, XK_Up, XK_Return}) {
+    // Down from nothing chosen reaches the first item, "表示"; once more, "グラフ".
+    for (const KeySym symbol : {XK_Down, XK_Down, XK_Return}) {
       XTestFakeKeyEvent(probe, XKeysymToKeycode(probe, symbol), True, 0);
       XTestFakeKeyEvent(probe, XKeysymToKeycode(probe, symbol), False, 0);
     }
