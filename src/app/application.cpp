@@ -4,6 +4,7 @@
 #include <iostream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "app/device.h"
 #include "app/outputs.h"
@@ -60,6 +61,8 @@ class Application final : public SessionListener, private ModalPass {
     };
     panel_.letGoOfInput = [this] { outputs_.letGo(now()); };
     panel_.graphRequested = [this] { graph_.showGraph(); };
+    panel_.trayMenuState = [this] { return trayMenuState(); };
+    panel_.trayCommand = [this](std::uint32_t command) { trayCommand(command); };
   }
   ~Application() { platform_.windows.modalWork().set(nullptr); }
   Application(const Application&) = delete;
@@ -67,7 +70,7 @@ class Application final : public SessionListener, private ModalPass {
 
   // Brings everything up, in the order the parts rely on. False when another copy runs: then
   // nothing was created and no settings were loaded, so none are saved either.
-  bool startUp() {
+  bool startUp(bool inTray) {
     if (!platform_.instanceGuard.acquire()) {
       platform_.messageBox.show(kAlreadyRunning, kProductName);
       return false;
@@ -91,9 +94,12 @@ class Application final : public SessionListener, private ModalPass {
     panel_.buildPanel();
     graph_.createWindow();
     outputs_.openTelemetry();
-    // The first showing sends the size message that puts the panel's widgets in place.
-    panel_.shown = true;
-    platform_.windows.showWindow(panel_.handle, kShowShow);
+    // The first showing sends the size message that puts the panel's widgets in place; started
+    // in the tray, the tray's 表示 is that first showing.
+    if (!inTray) {
+      panel_.shown = true;
+      platform_.windows.showWindow(panel_.handle, kShowShow);
+    }
     outputs_.prepareInput();
     return true;
   }
@@ -192,6 +198,37 @@ class Application final : public SessionListener, private ModalPass {
     graph_.showProfile(name);
   }
 
+  TrayMenuState trayMenuState() const {
+    TrayMenuState menu;
+    for (const Profile& profile : profiles_.profiles()) {
+      menu.profiles.push_back(profile.name);
+    }
+    menu.followsFocus = profiles_.choice() == ProfileSwitcher::Choice::kFollowFocus;
+    menu.pinned = profiles_.pinned();
+    menu.startsWithSession = platform_.autostart.isOn();
+    return menu;
+  }
+
+  void trayCommand(std::uint32_t command) {
+    const std::vector<Profile>& profiles = profiles_.profiles();
+    if (command == kCommandStartWithSession) {
+      platform_.autostart.set(!platform_.autostart.isOn());
+    } else if (command == kCommandProfileFollowFocus) {
+      profiles_.followFocus();
+    } else if (command == kCommandProfileMain) {
+      profiles_.useMain();
+    } else if (command == kCommandProfileNew) {
+      if (!profiles_.createForLastWindow()) {
+        std::cerr << "veltrad: no other program's window was in focus yet to make a profile for\n"
+                  << std::flush;
+      }
+    } else if (command >= kCommandProfilePinFirst &&
+               command < kCommandProfilePinFirst + profiles.size()) {
+      const std::string name = profiles[command - kCommandProfilePinFirst].name;
+      profiles_.pin(name);
+    }
+  }
+
   // Tells the watchdog that passes run. When it had let go of everything because none ran for a
   // while, the outputs forget what they held, so what walking still wants is pressed again.
   void letGoAfterTheWatchdog() {
@@ -233,9 +270,9 @@ class Application final : public SessionListener, private ModalPass {
 
 }  // namespace
 
-int runApplication(Platform& platform, const OutputOptions& options) {
+int runApplication(Platform& platform, const OutputOptions& options, bool startInTray) {
   Application application(platform, getSensorLink(), getWalkState(), options);
-  if (!application.startUp()) {
+  if (!application.startUp(startInTray)) {
     return 0;
   }
   const int exitCode = application.runLoop();

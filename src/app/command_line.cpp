@@ -18,6 +18,8 @@ std::optional<CommandLine> parseCommandLine(std::span<const char* const> args,
       options.version = true;
     } else if (arg == "--osc" || arg.starts_with("--osc=")) {
       continue;  // read below
+    } else if (arg == "--tray") {
+      options.tray = true;
     } else if (syntax.linuxOutputs && arg == "--gamepad") {
       options.outputs.gamepad = true;
     } else if (syntax.linuxOutputs && arg.starts_with("--input=")) {
@@ -36,7 +38,7 @@ std::optional<CommandLine> parseCommandLine(std::span<const char* const> args,
 }
 
 std::string usageText(const CommandLineSyntax& syntax) {
-  std::string text = "usage: veltrad [--help] [--version] [--osc[=HOST[:PORT]]]";
+  std::string text = "usage: veltrad [--help] [--version] [--tray] [--osc[=HOST[:PORT]]]";
   text += syntax.linuxOutputs ? " [--gamepad]\n               [--input=auto|x11|uinput]\n" : "\n";
   text +=
       "The desktop companion of the walking platform: reads the platform on its serial port,\n"
@@ -47,6 +49,8 @@ std::string usageText(const CommandLineSyntax& syntax) {
       "\n"
       "  --help       this text\n"
       "  --version    the version\n"
+      "  --tray       start in the tray, with no window (as the tray menu's ログイン時に起動\n"
+      "               starts it with the session)\n"
       "  --osc[=HOST[:PORT]]\n"
       "               for this run, send walking to VR apps as OSC (default: the settings\n"
       "               file's [osc] host and port, 127.0.0.1:9000)\n";

@@ -12,6 +12,7 @@
 struct CommandLine {
   bool help = false;
   bool version = false;
+  bool tray = false;  // start in the tray with no window, as a start with the session does
   OutputOptions outputs;
 };
 

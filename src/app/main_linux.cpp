@@ -44,5 +44,5 @@ int main(int argc, char** argv) {
     return 1;
   }
   Platform platform = services->platform();
-  return runApplication(platform, options.outputs);
+  return runApplication(platform, options.outputs, options.tray);
 }

@@ -41,5 +41,5 @@ int main(int argc, char** argv) {
   // ends, after main has returned.
   auto* services = new PlatformWin32;
   Platform platform = services->platform();
-  return runApplication(platform, options.outputs);
+  return runApplication(platform, options.outputs, options.tray);
 }

@@ -13,7 +13,8 @@ void UIEx::onTrayNotify(WParam wParam, LParam lParam) {
   } else if (lParam == kMessageRightButtonDown) {
     // The menu hands its choice back to onCommand.
     letGoOfWhatWalkingHolds();
-    platform_.menu.track(kTrayMenuResource, platform_.windows.cursorPosition(), handle);
+    platform_.menu.track(trayMenu(trayMenuState ? trayMenuState() : TrayMenuState{}),
+                         platform_.windows.cursorPosition(), handle);
   }
 }
 

@@ -180,6 +180,9 @@ void UIEx::onCommand(WParam wParam, LParam) {
       platform_.windows.destroyWindow(handle);
       break;
     default:
+      if (trayCommand) {
+        trayCommand(lowWord(wParam));
+      }
       break;
   }
 }

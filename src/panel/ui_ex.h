@@ -12,6 +12,7 @@
 #include "locomotion/walk_state.h"
 #include "panel/panel_layout.h"
 #include "platform/platform.h"
+#include "resources/resources.h"
 #include "settings/settings_file_dialog.h"
 #include "ui/ui_button.h"
 #include "ui/ui_text.h"
@@ -61,6 +62,11 @@ class UIEx final : public UI_Window {
   std::function<void()> letGoOfInput;
   // What the tray menu's graph item and the G key ask for: the graph window shown.
   std::function<void()> graphRequested;
+  // What the tray menu shows beyond the panel's own items (profiles, starting with the session),
+  // asked each time it opens; unset, the menu shows the defaults.
+  std::function<TrayMenuState()> trayMenuState;
+  // The tray menu's commands that are not the panel's own (profiles, starting with the session).
+  std::function<void(std::uint32_t command)> trayCommand;
 
   void onTrayNotify(WParam wParam, LParam lParam) override;
   void onClose() override;

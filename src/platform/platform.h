@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/autostart.h"
 #include "platform/datagram_sender.h"
 #include "platform/file_dialogs.h"
 #include "platform/focus_watch.h"
@@ -37,4 +38,5 @@ struct Platform {
   Watchdog& watchdog;
   VirtualInput& virtualInput;
   FocusWatch& focus;
+  Autostart& autostart;
 };

@@ -1,15 +1,22 @@
 #include "resources/resources.h"
 
-namespace {
+#include <cassert>
+#include <utility>
 
-constexpr MenuItem kTrayMenu[] = {
-    {kCommandShow, "表示"}, {kCommandGraph, "グラフ"}, {kCommandExit, "終了"}};
-
-}  // namespace
-
-std::span<const MenuItem> menuItems(int menuResource) {
-  if (menuResource == kTrayMenuResource) {
-    return kTrayMenu;
+std::vector<MenuItem> trayMenu(const TrayMenuState& state) {
+  const bool usesMain = !state.followsFocus && state.pinned.empty();
+  std::vector<MenuItem> profiles{
+      commandItem(kCommandProfileFollowFocus, "自動", state.followsFocus),
+      commandItem(kCommandProfileMain, "標準", usesMain)};
+  assert(state.profiles.size() <= kCommandProfilePinEnd - kCommandProfilePinFirst);
+  for (std::size_t index = 0; index < state.profiles.size(); ++index) {
+    const std::string& name = state.profiles[index];
+    profiles.push_back(commandItem(kCommandProfilePinFirst + static_cast<std::uint32_t>(index),
+                                   name, !state.followsFocus && name == state.pinned));
   }
-  return {};
+  profiles.push_back(commandItem(kCommandProfileNew, "新規…"));
+  return {commandItem(kCommandShow, "表示"), commandItem(kCommandGraph, "グラフ"),
+          submenuItem("プロファイル", std::move(profiles)),
+          commandItem(kCommandStartWithSession, "ログイン時に起動", state.startsWithSession),
+          commandItem(kCommandExit, "終了")};
 }

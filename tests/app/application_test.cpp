@@ -812,4 +812,103 @@ TEST(Application, FocusOnAProgramWithAProfileLetsGoThenWalksWithItsKeys) {
   });
 }
 
+// The menu's submenu as the user sees it at that moment: the rule in force checked.
+std::vector<MenuItem> profileRows(const ProgramRun& run) {
+  return run.fake.menu.shown().back().items.at(2).submenu;
+}
+
+// The tray menu's profile submenu: pinning a profile holds it whatever is in front, 標準 holds
+// the main settings, 自動 follows the focus again; 新規… makes a profile for the last program in
+// front that is not ours, from the settings in force. While the menu is open, focus moving to
+// the menu itself switches nothing.
+TEST(Application, TheTrayMenuPinsProfilesAndMakesANewOneForTheLastProgramInFront) {
+  TemporaryFolder folder;
+  runInChildProcess(folder.path(), [] {
+    std::filesystem::create_directory("profiles");
+    std::ofstream("profiles/keys.ini")
+        << "[match]\nclass=KeyGame\n[emulation]\nmoveFrontKeyCode=73\n";
+    auto& run = *new ProgramRun();
+    const FocusedWindow ownMenu{"veltrad", "", "", "", true};
+    const auto tip = [&run] { return run.fake.tray.icons().at(0).tip; };
+    const auto choose = [&run](std::uint32_t command) {
+      run.fake.menu.scriptChoice(command);
+      run.rightClickTray();
+    };
+    run.script([&] {
+      run.fake.focus.focus(kEditor);
+      run.fake.menu.scriptWhileOpen([&] { run.fake.focus.focus(ownMenu); });
+      choose(kCommandProfilePinFirst);  // keys, the only profile
+    });
+    run.script([&] {
+      EXPECT_EQ(tip(), "Veltrad — keys");
+      const auto rows = profileRows(run);
+      ASSERT_EQ(rows.size(), 4u);
+      EXPECT_EQ(rows[0], commandItem(kCommandProfileFollowFocus, "自動", true));
+      EXPECT_EQ(rows[2], commandItem(kCommandProfilePinFirst, "keys"));
+      run.fake.focus.focus(kEditor);
+      EXPECT_EQ(tip(), "Veltrad — keys") << "pinned whatever is in front";
+      choose(kCommandProfileMain);
+    });
+    run.script([&] {
+      EXPECT_EQ(profileRows(run)[2], commandItem(kCommandProfilePinFirst, "keys", true));
+      run.fake.focus.focus(kKeyGame);
+      EXPECT_EQ(tip(), "KorvaneVeltrad") << "the main settings whatever is in front";
+      choose(kCommandProfileFollowFocus);
+    });
+    run.script([&] {
+      EXPECT_EQ(profileRows(run)[1], commandItem(kCommandProfileMain, "標準", true));
+      EXPECT_EQ(tip(), "Veltrad — keys") << "follows the focus again";
+      run.fake.focus.focus(kEditor);
+      run.fake.focus.focus(kOwnPanel);
+      choose(kCommandProfileNew);
+    });
+    run.script([&] {
+      const std::string made = fileText("profiles/editor.ini");
+      EXPECT_NE(made.find("exe=editor"), std::string::npos) << made;
+      EXPECT_NE(made.find("class=Editor"), std::string::npos) << made;
+      EXPECT_EQ(tip(), "Veltrad — editor");
+      choose(kCommandExit);
+    });
+    EXPECT_EQ(run.run(), 0);
+    const auto rows = profileRows(run);
+    ASSERT_EQ(rows.size(), 5u);
+    EXPECT_EQ(rows[2].text, "editor");
+    EXPECT_EQ(rows[3].text, "keys");
+  });
+}
+
+// ログイン時に起動 shows whether the program starts with the session and turns it on and off;
+// started that way the program is in the tray with no window until 表示.
+TEST(Application, TheTrayMenuTurnsTheStartWithTheSessionOnAndOffAndThatStartShowsNoWindow) {
+  TemporaryFolder folder;
+  runInChildProcess(folder.path(), [] {
+    auto& run = *new ProgramRun();
+    run.startInTray = true;
+    const auto startRow = [&run] { return run.fake.menu.shown().back().items.at(3); };
+    run.script([&run] {
+      EXPECT_EQ(run.windowState(), "hidden");
+      run.fake.menu.scriptChoice(kCommandStartWithSession);
+      run.rightClickTray();
+    });
+    run.script([&] {
+      EXPECT_EQ(startRow(), commandItem(kCommandStartWithSession, "ログイン時に起動", false));
+      EXPECT_TRUE(run.fake.autostart.isOn());
+      run.fake.menu.scriptChoice(kCommandStartWithSession);
+      run.rightClickTray();
+    });
+    run.script([&] {
+      EXPECT_TRUE(startRow().checked);
+      EXPECT_FALSE(run.fake.autostart.isOn());
+      run.fake.menu.scriptChoice(kCommandShow);
+      run.rightClickTray();
+    });
+    run.script([&run] {
+      EXPECT_EQ(run.windowState(), "shown");
+      EXPECT_TRUE(run.drewText("・・・未接続"));
+    });
+    scriptExitFromTray(run);
+    EXPECT_EQ(run.run(), 0);
+  });
+}
+
 }  // namespace

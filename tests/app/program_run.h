@@ -52,6 +52,7 @@ class ProgramRun {
   PlatformFake fake;
   // What the command line asks of the OSC output.
   OutputOptions outputOptions;
+  bool startInTray = false;
 
   // Runs the program to its end; returns its exit code.
   int run();

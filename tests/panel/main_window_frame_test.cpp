@@ -87,7 +87,7 @@ TEST_F(PanelTest, ARightClickOnTheTrayOpensItsMenuAtTheCursor) {
 
   trayClick(kMessageRightButtonDown);  // dismissed: nothing happens
   ASSERT_EQ(fake.menu.shown().size(), 1u);
-  EXPECT_EQ(fake.menu.shown()[0].menuResource, kTrayMenuResource);
+  EXPECT_EQ(fake.menu.shown()[0].items, trayMenu({}));
   EXPECT_EQ(fake.menu.shown()[0].screen, (Point{1800, 1060}));
   EXPECT_EQ(fake.menu.shown()[0].owner, panel->handle);
   EXPECT_FALSE(panel->shown);
@@ -118,8 +118,6 @@ TEST_F(PanelTest, TheTrayMenusGraphItemAndTheGKeyAskForTheGraph) {
   start();
   int asked = 0;
   panel->graphRequested = [&] { ++asked; };
-  EXPECT_EQ(menuItems(kTrayMenuResource)[1].text, "グラフ");
-  EXPECT_EQ(menuItems(kTrayMenuResource)[2].command, kCommandExit);
   fake.menu.scriptChoice(kCommandGraph);
   trayClick(kMessageRightButtonDown);
   EXPECT_EQ(asked, 1);

@@ -23,6 +23,7 @@
 #include "output/osc_message.h"
 #include "output/walk_intent.h"
 #include "platform/input_injector.h"
+#include "platform/win32/win32_autostart.h"
 #include "platform/win32/win32_datagram.h"
 #include "platform/win32/win32_input_injector.h"
 #include "platform/win32/win32_instance_guard.h"
@@ -35,6 +36,34 @@ namespace {
 
 std::string uniqueName(const char* what) {
   return std::string("Veltrad-test-") + what + "-" + std::to_string(GetCurrentProcessId());
+}
+
+// The Run value holds this executable's quoted path with --tray while on, and is gone when off;
+// turning off what is already off is no failure.
+TEST(AutostartWin32, WritesAndRemovesTheRunValue) {
+  static constexpr wchar_t kRunKey[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Run";
+  const auto runValue = []() -> std::optional<std::wstring> {
+    wchar_t value[1024] = {};
+    DWORD size = sizeof value;
+    if (RegGetValueW(HKEY_CURRENT_USER, kRunKey, L"Veltrad", RRF_RT_REG_SZ, nullptr, value,
+                     &size) != ERROR_SUCCESS) {
+      return std::nullopt;
+    }
+    return std::wstring(value);
+  };
+  wchar_t module[MAX_PATH] = {};
+  GetModuleFileNameW(nullptr, module, MAX_PATH);
+  AutostartWin32 autostart;
+  autostart.set(false);
+  EXPECT_FALSE(autostart.isOn());
+  autostart.set(true);
+  EXPECT_TRUE(autostart.isOn());
+  EXPECT_EQ(runValue(), L"\"" + std::wstring(module) + L"\" --tray");
+  autostart.set(false);
+  EXPECT_FALSE(autostart.isOn());
+  EXPECT_EQ(runValue(), std::nullopt);
+  autostart.set(false);
+  EXPECT_FALSE(autostart.isOn());
 }
 
 TEST(InstanceGuardWin32, RefusesASecondHolderUntilTheFirstLetsGo) {

@@ -32,6 +32,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <initializer_list>
 #include <iostream>
 #include <iterator>
 #include <optional>
@@ -79,7 +80,8 @@ bool enterPrivateNetwork() {
 // empty, as `2>&-` starts it).
 class Program {
  public:
-  Program(const fs::path& folder, const std::string& display, const fs::path& stderrFile) {
+  Program(const fs::path& folder, const std::string& display, const fs::path& stderrFile,
+          const char* argument = nullptr) {
     pid_ = ::fork();
     if (pid_ == 0) {
       // A test process that dies takes the program with it: left running, it would hold the
@@ -95,11 +97,15 @@ class Program {
         ::dup2(err, STDERR_FILENO);
       }
       ::setenv("DISPLAY", display.c_str(), 1);
+      // The start with the session goes to the test's folder, never the user's, and is made
+      // from the desktop entry installed there first.
+      ::setenv("XDG_CONFIG_HOME", (folder / "config").c_str(), 1);
+      ::setenv("XDG_DATA_DIRS", ((folder / "share").string() + ":/usr/share").c_str(), 1);
       // The program leaves its platform services to the end of the process on purpose.
       const char* asan = std::getenv("ASAN_OPTIONS");
       ::setenv("ASAN_OPTIONS",
                (std::string(asan != nullptr ? asan : "") + ":detect_leaks=0").c_str(), 1);
-      ::execl(VELTRAD_PATH, VELTRAD_PATH, static_cast<char*>(nullptr));
+      ::execl(VELTRAD_PATH, VELTRAD_PATH, argument, static_cast<char*>(nullptr));
       ::_exit(127);
     }
   }
@@ -158,9 +164,9 @@ class ProgramSession : public ::testing::Test {
     }
   }
 
-  std::unique_ptr<Program> start(bool closedStderr = false) {
+  std::unique_ptr<Program> start(bool closedStderr = false, const char* argument = nullptr) {
     return std::make_unique<Program>(folder, server->name(),
-                                     closedStderr ? fs::path() : folder / "stderr.txt");
+                                     closedStderr ? fs::path() : folder / "stderr.txt", argument);
   }
 
   // The top-level window titled `title`, once it is on screen; 0 if it never is.
@@ -929,8 +935,8 @@ TEST_F(ProgramGraph, OpensFromGAndTheTrayMenuAndFollowsThePanelsPlus) {
     XTestFakeButtonEvent(probe, 3, False, 0);
     XSync(probe, False);
     ASSERT_TRUE(waitUntil([&] { return menuIsOpen(probe); }));
-    // Up from the top or from nothing chosen reaches the last item, "終了"; once more, "グラフ".
-    for (const KeySym symbol : {XK_Up, XK_Up, XK_Return}) {
+    // Down from nothing chosen reaches the first item, "表示"; once more, "グラフ".
+    for (const KeySym symbol : {XK_Down, XK_Down, XK_Return}) {
       XTestFakeKeyEvent(probe, XKeysymToKeycode(probe, symbol), True, 0);
       XTestFakeKeyEvent(probe, XKeysymToKeycode(probe, symbol), False, 0);
     }
@@ -1131,4 +1137,148 @@ TEST_F(ProgramSession, ProfilesFollowTheFocusedProgram) {
   EXPECT_EQ(fileText(folder / "profiles" / "keys.ini"),
             "[match]\nexe=tail\nclass=KeyGame\n[param]\nthresholdFL=-20\n")
       << "an untouched profile stays as written";
+}
+
+namespace {
+
+// The program's open popup menu, once it is open and holds the keyboard; 0 if it never does.
+Window openMenu(Display* probe) {
+  Window menu = 0;
+  waitUntil(
+      [&] {
+        menu = findWindow(probe, [&](Window w) {
+          XWindowAttributes attributes{};
+          return XGetWindowAttributes(probe, w, &attributes) != 0 &&
+                 attributes.override_redirect != 0 && attributes.map_state == IsViewable;
+        });
+        if (menu == 0) {
+          return false;
+        }
+        const int keyboard = XGrabKeyboard(probe, DefaultRootWindow(probe), False, GrabModeAsync,
+                                           GrabModeAsync, CurrentTime);
+        if (keyboard == GrabSuccess) {
+          XUngrabKeyboard(probe, CurrentTime);
+        }
+        XSync(probe, False);
+        return keyboard == AlreadyGrabbed;
+      },
+      std::chrono::seconds(10));
+  return menu;
+}
+
+void typeKeys(Display* probe, std::initializer_list<KeySym> keys) {
+  for (const KeySym key : keys) {
+    XTestFakeKeyEvent(probe, XKeysymToKeycode(probe, key), True, 0);
+    XTestFakeKeyEvent(probe, XKeysymToKeycode(probe, key), False, 0);
+  }
+  XSync(probe, False);
+}
+
+}  // namespace
+
+// The tray menu taking the focus switches nothing; its 新規… makes a profile for the last
+// program in front (its executable and class) that then follows the focus; pinning a profile
+// keeps it whatever comes in front.
+TEST_F(ProgramSession, TheTrayMenuMakesAndPinsProfiles) {
+  if (!onPath("wmsystemtray")) {
+    GTEST_SKIP() << "no tray host: install wmsystemtray (scripts/install-deps)";
+  }
+  fs::create_directory(folder / "profiles");
+  std::ofstream(folder / "profiles" / "keys.ini")
+      << "[match]\nclass=KeyGame\n[param]\nthresholdFL=-20\n";
+  Helper keyGame("/usr/bin/tail", "-f", "/dev/null");
+  Helper editor("/usr/bin/sleep", "600");
+  const Window gameWindow = clientWindow(probe, "KeyGame", keyGame.pid());
+  const Window editorWindow = clientWindow(probe, "Editor", editor.pid());
+  ChildProcess tray({"wmsystemtray", "-display", server->name(), "--non-wmaker"});
+  ASSERT_TRUE(tray.started());
+  auto program = start();
+  ASSERT_NE(viewable("Veltrad"), 0u);
+  const Window icon = dockedIcon(probe);
+  ASSERT_NE(icon, 0u);
+  const fs::path errors = folder / "stderr.txt";
+  const auto said = [&](const std::string& line) { return occurrences(fileText(errors), line); };
+  const auto openTrayMenu = [&] {
+    const Point at = rootPosition(probe, icon);
+    XTestFakeMotionEvent(probe, -1, at.x + 4, at.y + 4, 0);
+    XTestFakeButtonEvent(probe, 3, True, 0);
+    XTestFakeButtonEvent(probe, 3, False, 0);
+    XSync(probe, False);
+    return openMenu(probe);
+  };
+
+  activate(probe, gameWindow);
+  ASSERT_TRUE(waitUntil([&] { return said("veltrad: profile keys\n") == 1; }));
+  activate(probe, editorWindow);
+  ASSERT_TRUE(waitUntil([&] { return said("veltrad: main settings\n") == 1; }));
+
+  // Rows: 表示, グラフ, プロファイル (自動, 標準, keys, 新規…), ログイン時に起動, 終了.
+  const Window menu = openTrayMenu();
+  ASSERT_NE(menu, 0u);
+  activate(probe, menu);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  typeKeys(probe, {XK_Down, XK_Down, XK_Down, XK_Right, XK_Down, XK_Down, XK_Down, XK_Return});
+  ASSERT_TRUE(waitUntil([&] { return said("veltrad: profile sleep\n") == 1; })) << fileText(errors);
+  EXPECT_EQ(said("veltrad: main settings\n"), 1u) << "the menu in focus switched nothing";
+  EXPECT_EQ(fileText(folder / "profiles" / "sleep.ini")
+                .rfind("[match]\r\nexe=sleep\r\nclass=Editor\r\n", 0),
+            0u)
+      << fileText(folder / "profiles" / "sleep.ini");
+
+  // Now 自動, 標準, keys, sleep, 新規…: keys pinned stays while the editor comes in front.
+  ASSERT_NE(openTrayMenu(), 0u);
+  typeKeys(probe, {XK_Down, XK_Down, XK_Down, XK_Right, XK_Down, XK_Down, XK_Return});
+  ASSERT_TRUE(waitUntil([&] { return said("veltrad: profile keys\n") == 2; })) << fileText(errors);
+  activate(probe, gameWindow);
+  activate(probe, editorWindow);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_EQ(said("veltrad: profile sleep\n"), 1u) << fileText(errors);
+
+  program->signal(SIGTERM);
+  EXPECT_EQ(program->exitCode(), 0);
+  EXPECT_EQ(fileText(folder / "veltrad.ini"), savedUserSettings());
+}
+
+// ログイン時に起動 writes the session's autostart entry from the installed desktop entry, with the
+// program started in the tray, and takes it away again; started that way no window shows.
+TEST_F(ProgramSession, TheTrayMenuTurnsTheStartWithTheSessionOnAndOff) {
+  if (!onPath("wmsystemtray")) {
+    GTEST_SKIP() << "no tray host: install wmsystemtray (scripts/install-deps)";
+  }
+  fs::create_directories(folder / "share" / "applications");
+  fs::copy_file(VELTRAD_DESKTOP_ENTRY, folder / "share" / "applications" / "veltrad.desktop");
+  const fs::path entry = folder / "config" / "autostart" / "veltrad.desktop";
+  ChildProcess tray({"wmsystemtray", "-display", server->name(), "--non-wmaker"});
+  ASSERT_TRUE(tray.started());
+  auto program = start(false, "--tray");
+  const Window icon = dockedIcon(probe);
+  ASSERT_NE(icon, 0u);
+  EXPECT_EQ(findWindow(probe,
+                       [&](Window w) {
+                         return windowName(probe, w) == "Veltrad" && isViewable(probe, w);
+                       }),
+            0u)
+      << "started in the tray";
+  // Rows: 表示, グラフ, プロファイル, ログイン時に起動, 終了.
+  const auto chooseStartWithSession = [&] {
+    const Point at = rootPosition(probe, icon);
+    XTestFakeMotionEvent(probe, -1, at.x + 4, at.y + 4, 0);
+    XTestFakeButtonEvent(probe, 3, True, 0);
+    XTestFakeButtonEvent(probe, 3, False, 0);
+    XSync(probe, False);
+    ASSERT_NE(openMenu(probe), 0u);
+    typeKeys(probe, {XK_Down, XK_Down, XK_Down, XK_Down, XK_Return});
+  };
+  chooseStartWithSession();
+  ASSERT_TRUE(waitUntil([&] { return fs::exists(entry); }));
+  const std::string text = fileText(entry);
+  EXPECT_TRUE(text.starts_with("[Desktop Entry]\n")) << text;
+  EXPECT_NE(text.find("\nExec=veltrad --tray\n"), std::string::npos) << text;
+  EXPECT_EQ(text.find("Actions="), std::string::npos) << text;
+  EXPECT_EQ(text.find("--demo"), std::string::npos) << text;
+  chooseStartWithSession();
+  EXPECT_TRUE(waitUntil([&] { return !fs::exists(entry); }));
+
+  program->signal(SIGTERM);
+  EXPECT_EQ(program->exitCode(), 0);
 }

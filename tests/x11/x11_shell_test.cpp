@@ -18,6 +18,10 @@ namespace {
 
 constexpr std::uint32_t kCaptionStyle = kStyleCaption | kStyleSystemMenu | kStyleMinimizeBox;
 
+const std::vector<MenuItem> kThreeItems{commandItem(kCommandShow, "表示"),
+                                        commandItem(kCommandGraph, "グラフ"),
+                                        commandItem(kCommandExit, "終了")};
+
 // Plays the user while the program waits inside a modal loop: on a connection of its own, it
 // waits until `ready` holds for some window, then acts on that window.
 class User {
@@ -183,7 +187,7 @@ TEST_F(PopupMenuX11Test, PostsTheChosenCommandOrNothingWhenDismissed) {
   for (const auto& c : cases) {
     log.clear();
     User user(server->name(), isOpenMenu, c.act);
-    menu.track(kTrayMenuResource, {300, 200}, owner);
+    menu.track(kThreeItems, {300, 200}, owner);
     EXPECT_TRUE(user.acted()) << c.what;
     pumpUntil([] { return true; });
     const auto commands = seen(owner, kMessageCommand);
@@ -215,10 +219,9 @@ TEST_F(PopupMenuX11Test, OpensAtThePointAndStaysOnTheScreen) {
       seenSize = {attributes.width, attributes.height};
       press(d, XK_Escape);
     });
-    menu.track(kTrayMenuResource, at, owner);
+    menu.track(kThreeItems, at, owner);
     ASSERT_TRUE(user.acted());
-    const int items = static_cast<int>(menuItems(kTrayMenuResource).size());
-    EXPECT_EQ(items, 3);
+    const int items = static_cast<int>(kThreeItems.size());
     EXPECT_EQ(seenSize.height, 2 * PopupMenuX11::kRowsTop + items * PopupMenuX11::kItemHeight);
     if (at.x == 300) {
       EXPECT_EQ(seenAt, at);
@@ -248,7 +251,7 @@ TEST_F(PopupMenuX11Test, ItemsStartLeftAfterTheCheckMarkColumn) {
     });
     press(d, XK_Escape);
   });
-  menu.track(kTrayMenuResource, {300, 200}, owner);
+  menu.track(kThreeItems, {300, 200}, owner);
   ASSERT_TRUE(user.acted());
   ASSERT_EQ(textLeft.size(), 2u);
   for (const int left : textLeft) {
@@ -256,6 +259,112 @@ TEST_F(PopupMenuX11Test, ItemsStartLeftAfterTheCheckMarkColumn) {
     EXPECT_LE(left, PopupMenuX11::kTextLeft + 3);
   }
   EXPECT_GE(width, PopupMenuX11::kTextLeft + PopupMenuX11::kTextRight);
+}
+
+// The tray menu as the program builds it: a submenu of profiles with the one in force checked.
+TEST_F(PopupMenuX11Test, ASubmenuOpensBesideItsRowAndPostsItsChosenCommand) {
+  TrayMenuState state;
+  state.profiles = {"game", "vr"};
+  state.followsFocus = false;
+  state.pinned = "vr";
+  const std::vector<MenuItem> items = trayMenu(state);
+  constexpr int kProfilesRow = 2;
+  // The submenu's rows: 自動, 標準, game, vr, 新規…
+  const struct {
+    const char* what;
+    std::function<void(Display*, Window)> act;
+    std::uint32_t command;
+  } cases[] = {
+      {"the pointer on the row, a click in the submenu",
+       [](Display* d, Window menu) {
+         XTestFakeMotionEvent(d, 0, rowCentre(d, menu, kProfilesRow).x,
+                              rowCentre(d, menu, kProfilesRow).y, 0);
+         XSync(d, False);
+         Window submenu = 0;
+         waitUntil([&] {
+           submenu = findWindow(d, [&](Window w) {
+             XWindowAttributes attributes{};
+             return w != menu && XGetWindowAttributes(d, w, &attributes) &&
+                    attributes.override_redirect && attributes.map_state == IsViewable;
+           });
+           return submenu != 0;
+         });
+         // Beside the menu, its first row level with the row that opened it.
+         const Point menuAt = rootPosition(d, menu);
+         XWindowAttributes menuSize{};
+         XGetWindowAttributes(d, menu, &menuSize);
+         EXPECT_GE(rootPosition(d, submenu).x, menuAt.x + menuSize.width - PopupMenuX11::kRowsTop);
+         EXPECT_EQ(rowCentre(d, submenu, 0).y, rowCentre(d, menu, kProfilesRow).y);
+         // Along the row into the submenu, then down to "game".
+         XTestFakeMotionEvent(d, 0, rowCentre(d, submenu, 0).x, rowCentre(d, menu, kProfilesRow).y,
+                              0);
+         click(d, rowCentre(d, submenu, 2));
+       },
+       kCommandProfilePinFirst},
+      {"keys: down to the row, right, down, Enter",
+       [](Display* d, Window) {
+         for (int row = 0; row <= kProfilesRow; ++row) {
+           press(d, XK_Down);
+         }
+         press(d, XK_Right);
+         press(d, XK_Down);
+         press(d, XK_Return);
+       },
+       kCommandProfileMain},
+      {"keys: left closes the submenu, Enter then opens the next row's",
+       [](Display* d, Window) {
+         for (int row = 0; row <= kProfilesRow; ++row) {
+           press(d, XK_Down);
+         }
+         press(d, XK_Right);
+         press(d, XK_Left);
+         press(d, XK_Down);
+         press(d, XK_Return);
+       },
+       kCommandStartWithSession},
+  };
+  const WindowHandle owner = createWindow("Veltrad", kCaptionStyle, {740, 302}, {440, 475});
+  PopupMenuX11 menu(*display);
+  for (const auto& c : cases) {
+    log.clear();
+    User user(server->name(), isOpenMenu, c.act);
+    menu.track(items, {300, 200}, owner);
+    EXPECT_TRUE(user.acted()) << c.what;
+    pumpUntil([] { return true; });
+    const auto commands = seen(owner, kMessageCommand);
+    ASSERT_EQ(commands.size(), 1u) << c.what;
+    EXPECT_EQ(commands[0].wParam, c.command) << c.what;
+    EXPECT_TRUE(waitUntil([&] {
+      return findWindow(probe, [&](Window w) { return isOpenMenu(probe, w); }) == 0;
+    })) << c.what;
+  }
+}
+
+// A checked row shows its mark in the column left of the text; an unchecked row leaves it empty.
+TEST_F(PopupMenuX11Test, ACheckedRowShowsItsMarkLeftOfTheText) {
+  const WindowHandle owner = createWindow("Veltrad", kCaptionStyle, {740, 302}, {440, 475});
+  PopupMenuX11 menu(*display);
+  const std::vector<MenuItem> items{
+      commandItem(kCommandShow, "表示"),
+      commandItem(kCommandStartWithSession, "ログイン時に起動", true)};
+  std::vector<int> leftmost;
+  User user(server->name(), isOpenMenu, [&](Display* d, Window w) {
+    waitUntil([&] {
+      leftmost.clear();
+      for (int row = 0; row < 2; ++row) {
+        const int top = PopupMenuX11::kRowsTop + row * PopupMenuX11::kItemHeight;
+        leftmost.push_back(leftmostDark(d, w, top + 1, top + PopupMenuX11::kItemHeight - 1, 0x80));
+      }
+      return leftmost[0] >= 0 && leftmost[1] >= 0;
+    });
+    press(d, XK_Escape);
+  });
+  menu.track(items, {300, 200}, owner);
+  ASSERT_TRUE(user.acted());
+  ASSERT_EQ(leftmost.size(), 2u);
+  EXPECT_GE(leftmost[0], PopupMenuX11::kTextLeft);
+  EXPECT_GT(leftmost[1], PopupMenuX11::kRowsTop);
+  EXPECT_LT(leftmost[1], PopupMenuX11::kTextLeft);
 }
 
 using MessageBoxX11Test = X11Test;

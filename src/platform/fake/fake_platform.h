@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/fake/fake_autostart.h"
 #include "platform/fake/fake_datagram.h"
 #include "platform/fake/fake_display.h"
 #include "platform/fake/fake_file_dialogs.h"
@@ -39,10 +40,11 @@ struct PlatformFake {
   WatchdogFake watchdog;
   VirtualInputFake virtualInput;
   FocusWatchFake focus;
+  AutostartFake autostart;
 
   Platform platform() {
-    return {windows,    tray,      menu,     messageBox,    fileDialogs,
-            serialPort, datagrams, input,    instanceGuard, sleeper,
-            session,    osc,       watchdog, virtualInput,  focus};
+    return {windows,   tray,         menu,          messageBox, fileDialogs, serialPort,
+            datagrams, input,        instanceGuard, sleeper,    session,     osc,
+            watchdog,  virtualInput, focus,         autostart};
   }
 };

@@ -2,8 +2,8 @@
 
 #include "platform/window_messages.h"
 
-void PopupMenuFake::track(int menuResource, Point screen, WindowHandle owner) {
-  shown_.push_back({menuResource, screen, owner});
+void PopupMenuFake::track(const std::vector<MenuItem>& items, Point screen, WindowHandle owner) {
+  shown_.push_back({items, screen, owner});
   if (whileOpen_) {
     std::exchange(whileOpen_, nullptr)();
   }

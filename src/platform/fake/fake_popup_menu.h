@@ -14,7 +14,7 @@
 class PopupMenuFake final : public PopupMenu {
  public:
   struct Shown {
-    int menuResource;
+    std::vector<MenuItem> items;
     Point screen;
     WindowHandle owner;
   };
@@ -30,7 +30,7 @@ class PopupMenuFake final : public PopupMenu {
   void scriptWhileOpen(std::function<void()> action) { whileOpen_ = std::move(action); }
   const std::vector<Shown>& shown() const { return shown_; }
 
-  void track(int menuResource, Point screen, WindowHandle owner) override;
+  void track(const std::vector<MenuItem>& items, Point screen, WindowHandle owner) override;
 
  private:
   WindowSystem& windows_;

@@ -2,6 +2,7 @@
 
 #include "platform/held_outputs.h"
 #include "platform/platform.h"
+#include "platform/win32/win32_autostart.h"
 #include "platform/win32/win32_datagram.h"
 #include "platform/win32/win32_file_dialogs.h"
 #include "platform/win32/win32_focus_watch.h"
@@ -47,10 +48,11 @@ struct PlatformWin32 {
   WatchdogWin32 watchdog{held, guardian};
   VirtualInputWin32 virtualInput;
   FocusWatchWin32 focus;
+  AutostartWin32 autostart;
 
   Platform platform() {
-    return {windows,    tray,       menu,         messageBox,    fileDialogs,
-            serialPort, datagrams,  held.input(), instanceGuard, sleeper,
-            session,    held.osc(), watchdog,     virtualInput,  focus};
+    return {windows,   tray,         menu,          messageBox, fileDialogs, serialPort,
+            datagrams, held.input(), instanceGuard, sleeper,    session,     held.osc(),
+            watchdog,  virtualInput, focus,         autostart};
   }
 };

@@ -6,10 +6,44 @@
 #include "platform/win32/win32_modal_passes.h"
 #include "platform/win32/win32_text.h"
 
-void PopupMenuWin32::track(int menuResource, Point screen, WindowHandle owner) {
-  HMENU menu = LoadMenuW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(menuResource));
+namespace {
+
+// A popup menu holding `items`, submenus included; null when the system refuses one. Destroying
+// the returned menu destroys its submenus too.
+HMENU buildMenu(const std::vector<MenuItem>& items) {
+  HMENU menu = CreatePopupMenu();
   if (menu == nullptr) {
-    reportWin32Failure("cannot load the tray menu", GetLastError());
+    return nullptr;
+  }
+  for (const MenuItem& item : items) {
+    const std::wstring text = widenUtf8(item.text);
+    const UINT checked = item.checked ? MF_CHECKED : MF_UNCHECKED;
+    bool appended = false;
+    if (!item.submenu.empty()) {
+      HMENU submenu = buildMenu(item.submenu);
+      appended =
+          submenu != nullptr && AppendMenuW(menu, MF_STRING | MF_POPUP,
+                                            reinterpret_cast<UINT_PTR>(submenu), text.c_str());
+      if (!appended && submenu != nullptr) {
+        DestroyMenu(submenu);
+      }
+    } else {
+      appended = AppendMenuW(menu, MF_STRING | checked, item.command, text.c_str());
+    }
+    if (!appended) {
+      DestroyMenu(menu);
+      return nullptr;
+    }
+  }
+  return menu;
+}
+
+}  // namespace
+
+void PopupMenuWin32::track(const std::vector<MenuItem>& items, Point screen, WindowHandle owner) {
+  HMENU menu = buildMenu(items);
+  if (menu == nullptr) {
+    reportWin32Failure("cannot build the tray menu", GetLastError());
     return;
   }
   // A menu whose owner is not the foreground window stays open on a click elsewhere and on
@@ -19,7 +53,7 @@ void PopupMenuWin32::track(int menuResource, Point screen, WindowHandle owner) {
   const ModalPassesWin32 passes(work_, [] { EndMenu(); });
   // Flags 0: left-aligned at the point, chosen with the left button, the command posted to the
   // owner as a command message.
-  TrackPopupMenu(GetSubMenu(menu, 0), 0, screen.x, screen.y, 0, toHwnd(owner), nullptr);
+  TrackPopupMenu(menu, 0, screen.x, screen.y, 0, toHwnd(owner), nullptr);
   PostMessageW(toHwnd(owner), WM_NULL, 0, 0);
   DestroyMenu(menu);
 }

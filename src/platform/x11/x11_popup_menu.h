@@ -2,24 +2,26 @@
 
 #include <X11/Xlib.h>
 
+#include <cstdint>
 #include <memory>
 #include <optional>
-#include <span>
+#include <utility>
+#include <vector>
 
 #include "platform/popup_menu.h"
 #include "platform/x11/x11_display.h"
-#include "resources/resources.h"
 
 class PainterX11;
 
-// The context menu as an override-redirect window of our own that holds the pointer and the
-// keyboard while it is open. track() runs its own event loop: the program's other windows keep
-// repainting, but take no input until the menu closes.
+// The context menu as override-redirect windows of our own (the menu, and a submenu beside the
+// row that opens it) that hold the pointer and the keyboard while open. track() runs its own
+// event loop: the program's other windows keep repainting, but take no input until the menu
+// closes.
 class PopupMenuX11 final : public PopupMenu, public EventTargetX11 {
  public:
   // The menu's layout in pixels, as a Windows popup menu is laid out: a one-pixel border and a
   // little padding around rows of equal height; each row's text starts left, after the column
-  // where a check mark would go, and leaves room for an accelerator on the right.
+  // where a check mark goes, and leaves room on the right for the arrow of a submenu.
   static constexpr int kBorder = 1;
   static constexpr int kPadding = 2;
   static constexpr int kRowsTop = kBorder + kPadding;
@@ -33,24 +35,39 @@ class PopupMenuX11 final : public PopupMenu, public EventTargetX11 {
   PopupMenuX11(const PopupMenuX11&) = delete;
   PopupMenuX11& operator=(const PopupMenuX11&) = delete;
 
-  void track(int menuResource, Point screen, WindowHandle owner) override;
+  void track(const std::vector<MenuItem>& items, Point screen, WindowHandle owner) override;
 
   void handleEvent(const XEvent& event) override;
 
  private:
-  std::optional<std::size_t> itemAt(int x, int y) const;
-  void highlight(std::optional<std::size_t> item);
-  void paint();
+  // One open window: the menu itself, or a submenu. Positions are screen coordinates.
+  struct Level {
+    const std::vector<MenuItem>* items = nullptr;
+    Window window = 0;
+    std::unique_ptr<PainterX11> painter;
+    Rect bounds;
+    std::optional<std::size_t> highlighted;
+  };
+
+  // Opens `items` as the deepest level, with its top-left corner at `at` unless the screen
+  // pushes it; `beside` is the row that opens it, which a submenu that does not fit on its right
+  // goes to the left of.
+  void openLevel(const std::vector<MenuItem>& items, Point at, std::optional<Rect> beside);
+  void closeLevelsFrom(std::size_t depth);
+  // Opens the submenu of the highlighted row of level `depth`, when it has one and it is not open.
+  void openSubmenuOf(std::size_t depth);
+  // The deepest level and its row under the screen point; the level alone between rows.
+  std::optional<std::pair<std::size_t, std::optional<std::size_t>>> rowAt(Point screen) const;
+  void pointerMoved(Point screen);
+  void choose(std::size_t depth, std::size_t row);
+  void highlight(std::size_t depth, std::optional<std::size_t> row);
+  void paint(Level& level);
+  void pressKey(KeySym symbol);
   bool grabInput();
-  void finish(std::optional<std::size_t> chosen);
+  void finish(std::optional<std::uint32_t> command);
 
   DisplayX11& display_;
-  Window window_ = 0;
-  std::unique_ptr<PainterX11> painter_;
-  std::span<const MenuItem> items_;
-  int width_ = 0;
-  int height_ = 0;
-  std::optional<std::size_t> highlighted_;
-  std::optional<std::size_t> chosen_;
+  std::vector<Level> levels_;
+  std::optional<std::uint32_t> chosen_;
   bool open_ = false;
 };
