@@ -829,7 +829,11 @@ TEST(Application, TheTrayMenuPinsProfilesAndMakesANewOneForTheLastProgramInFront
         << "[match]\nclass=KeyGame\n[emulation]\nmoveFrontKeyCode=73\n";
     auto& run = *new ProgramRun();
     const FocusedWindow ownMenu{"veltrad", "", "", "", true};
-    const auto tip = [&run] { return run.fake.tray.icons().at(0).tip; };
+    // No device is plugged in here: the tip also says why the port failed, after the profile.
+    const auto tip = [&run] {
+      const std::string text = run.fake.tray.icons().at(0).tip;
+      return text.substr(0, text.find(" — port "));
+    };
     const auto choose = [&run](std::uint32_t command) {
       run.fake.menu.scriptChoice(command);
       run.rightClickTray();
