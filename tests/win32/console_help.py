@@ -7,6 +7,7 @@ Usage: console_help.py WINE PROGRAM.exe; needs WINEPREFIX."""
 
 import os
 import pty
+import select
 import subprocess
 import sys
 import time
@@ -19,7 +20,18 @@ def terminal_output(command):
     os.close(far)
     shown = b""
     deadline = time.monotonic() + 120
+    # Wine's helper processes may keep the terminal open after the program ended: once it has
+    # ended, what it wrote is read until the terminal stays quiet for a second.
+    quiet_since = None
     while time.monotonic() < deadline:
+        ready, _, _ = select.select([near], [], [], 0.1)
+        if not ready:
+            if run.poll() is not None:
+                quiet_since = quiet_since or time.monotonic()
+                if time.monotonic() - quiet_since > 1.0:
+                    break
+            continue
+        quiet_since = None
         try:
             chunk = os.read(near, 4096)
         except OSError:  # every writer closed the terminal

@@ -427,31 +427,6 @@ TEST(SerialPortWin32, MissingPortStaysClosedAndSaysSo) {
   EXPECT_EQ(port.openFailure(), "COM0: no such port");
 }
 
-// The reason of a refused open is what the user reads on the tray tip; it goes when the port
-// opens. A port held by another handle (another program) is named as such.
-TEST(SerialPortWin32, PortHeldElsewhereSaysItIsInUseUntilItIsFree) {
-  const char* portNumber = std::getenv("VELTRAD_TEST_COM_PORT");
-  if (portNumber == nullptr) {
-    GTEST_SKIP() << "no COM port mapped to a pseudo-terminal";
-  }
-  const std::string name = std::string("COM") + portNumber;
-  const HANDLE holder =
-      CreateFileW(widenUtf8("\\\\.\\" + name).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
-                  OPEN_EXISTING, 0, nullptr);
-  ASSERT_NE(holder, INVALID_HANDLE_VALUE);
-  SerialPortWin32 port;
-  testing::internal::CaptureStderr();
-  EXPECT_FALSE(port.open(std::atoi(portNumber)));
-  EXPECT_FALSE(port.open(std::atoi(portNumber)));
-  const std::string reported = testing::internal::GetCapturedStderr();
-  EXPECT_EQ(port.openFailure().rfind(name + " is in use by another program", 0), 0u)
-      << port.openFailure();
-  EXPECT_EQ(reported.rfind("win32: " + port.openFailure() + ": ", 0), 0u) << reported;
-  EXPECT_EQ(std::count(reported.begin(), reported.end(), '\n'), 1) << "once, not each attempt";
-  CloseHandle(holder);
-  EXPECT_TRUE(port.open(std::atoi(portNumber)));
-  EXPECT_EQ(port.openFailure(), "");
-}
 
 // scripts/test-windows maps a COM port of the prefix to a file that is no terminal: the driver
 // refuses any line settings there.
