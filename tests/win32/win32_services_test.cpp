@@ -427,7 +427,6 @@ TEST(SerialPortWin32, MissingPortStaysClosedAndSaysSo) {
   EXPECT_EQ(port.openFailure(), "COM0: no such port");
 }
 
-
 // scripts/test-windows maps a COM port of the prefix to a file that is no terminal: the driver
 // refuses any line settings there.
 TEST(SerialPortWin32, RefusedLineSettingsAreReportedOnce) {
