@@ -3,6 +3,7 @@
 #include "platform/datagram_sender.h"
 #include "platform/file_dialogs.h"
 #include "platform/focus_watch.h"
+#include "platform/folder_watch.h"
 #include "platform/input_injector.h"
 #include "platform/instance_guard.h"
 #include "platform/message_box.h"
@@ -37,4 +38,5 @@ struct Platform {
   Watchdog& watchdog;
   VirtualInput& virtualInput;
   FocusWatch& focus;
+  FolderWatch& folders;
 };

@@ -4,6 +4,7 @@
 #include "platform/fake/fake_display.h"
 #include "platform/fake/fake_file_dialogs.h"
 #include "platform/fake/fake_focus_watch.h"
+#include "platform/fake/fake_folder_watch.h"
 #include "platform/fake/fake_input_injector.h"
 #include "platform/fake/fake_instance_guard.h"
 #include "platform/fake/fake_message_box.h"
@@ -39,10 +40,11 @@ struct PlatformFake {
   WatchdogFake watchdog;
   VirtualInputFake virtualInput;
   FocusWatchFake focus;
+  FolderWatchFake folders;
 
   Platform platform() {
-    return {windows,    tray,      menu,     messageBox,    fileDialogs,
-            serialPort, datagrams, input,    instanceGuard, sleeper,
-            session,    osc,       watchdog, virtualInput,  focus};
+    return {windows,   tray,         menu,          messageBox, fileDialogs, serialPort,
+            datagrams, input,        instanceGuard, sleeper,    session,     osc,
+            watchdog,  virtualInput, focus,         folders};
   }
 };

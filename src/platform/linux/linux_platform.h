@@ -5,6 +5,7 @@
 #include "platform/gtk/gtk_file_dialogs.h"
 #include "platform/held_outputs.h"
 #include "platform/liblo/liblo_osc_sender.h"
+#include "platform/linux/linux_folder_watch.h"
 #include "platform/linux/linux_guardian.h"
 #include "platform/linux/linux_input_router.h"
 #include "platform/linux/linux_session_events.h"
@@ -61,4 +62,5 @@ class PlatformLinux {
   VirtualInputLinux virtualInput_{input_, held_};
   WatchdogLinux watchdog_{held_, input_, *guardian_};
   FocusWatchX11 focus_{*display_};
+  FolderWatchLinux folders_{windows_.wakeSignal()};
 };

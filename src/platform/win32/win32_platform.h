@@ -5,6 +5,7 @@
 #include "platform/win32/win32_datagram.h"
 #include "platform/win32/win32_file_dialogs.h"
 #include "platform/win32/win32_focus_watch.h"
+#include "platform/win32/win32_folder_watch.h"
 #include "platform/win32/win32_input_injector.h"
 #include "platform/win32/win32_instance_guard.h"
 #include "platform/win32/win32_message_box.h"
@@ -39,10 +40,11 @@ struct PlatformWin32 {
   WatchdogWin32 watchdog{held};
   VirtualInputWin32 virtualInput;
   FocusWatchWin32 focus;
+  FolderWatchWin32 folders{windows.wakeSignal()};
 
   Platform platform() {
-    return {windows,    tray,       menu,         messageBox,    fileDialogs,
-            serialPort, datagrams,  held.input(), instanceGuard, sleeper,
-            session,    held.osc(), watchdog,     virtualInput,  focus};
+    return {windows,   tray,         menu,          messageBox, fileDialogs, serialPort,
+            datagrams, held.input(), instanceGuard, sleeper,    session,     held.osc(),
+            watchdog,  virtualInput, focus,         folders};
   }
 };
