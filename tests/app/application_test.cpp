@@ -795,6 +795,7 @@ TEST(Application, SettingsFileEditedOutsideIsShownAtOnceAndKeptWithThePanelsChan
     run.script([&run, &edited] {
       std::ofstream(kSettingsFile, std::ios::binary) << settingsFileText(edited);
       run.fake.display.clearOps();
+      run.fake.sleeper.advance(kDeviceFramePeriodMs);  // the panel shows values once a frame
       run.fake.folders.changed();
     });
     run.script([&run] { EXPECT_TRUE(run.drewText("0.12")) << "the panel shows the edit"; });
