@@ -28,6 +28,9 @@ constexpr int kWindowHeight = 475;
 constexpr std::uint32_t kWindowStyle = kStyleCaption | kStyleSystemMenu | kStyleMinimizeBox;
 constexpr Color kPanelBackground = 0x191919;
 
+// The folders of the settings file and of the profiles, watched for edits made outside.
+const std::vector<std::string> kSettingsFolders = {".", kProfilesFolder};
+
 // The name the user sees on the tray tip and on the refusal message.
 constexpr std::string_view kProductName = "KorvaneVeltrad";
 constexpr std::string_view kAlreadyRunning = "すでに起動しています";
@@ -85,9 +88,9 @@ class Application final : public SessionListener, private ModalPass {
     // From here on a request to end goes through the exit command, which needs the window.
     platform_.session.listen(this);
     platform_.windows.modalWork().set(this);
-    loadSettings(state_, kStartupSettingsPath);
+    profiles_.load(kStartupSettingsPath);
     settingsLoaded_ = true;
-    profiles_.start();
+    platform_.folders.watch(kSettingsFolders);
     platform_.focus.listen([this](const FocusedWindow& window) { profiles_.focusChanged(window); });
     device_.connect();
     showTrayTip();
@@ -112,6 +115,7 @@ class Application final : public SessionListener, private ModalPass {
     WindowSystem& windows = platform_.windows;
     for (;;) {
       letGoAfterTheWatchdog();
+      takeOutsideEdits();
       panel_.refreshPanel(device_.inputLive());
       // Paints here, after the pass that sent a frame's record, never before it.
       graph_.refreshGraph();
@@ -156,6 +160,7 @@ class Application final : public SessionListener, private ModalPass {
   // connection is tried (its wait would freeze what is open).
   int run() override {
     letGoAfterTheWatchdog();
+    takeOutsideEdits();
     const DevicePass pass = device_.poll(now(), Device::Attempts::kNone);
     if (pass.connectionChanged) {
       panel_.showConnection();
@@ -184,6 +189,20 @@ class Application final : public SessionListener, private ModalPass {
   void saveStartupSettings() {
     if (settingsLoaded_) {
       profiles_.save(kStartupSettingsPath);
+    }
+  }
+
+  // A settings or profile file was edited outside while the program runs: the edit is taken at
+  // once, so the panel shows it and the next save keeps it.
+  void takeOutsideEdits() {
+    if (!platform_.folders.takeChanged()) {
+      return;
+    }
+    // The profiles folder may have just been made.
+    platform_.folders.watch(kSettingsFolders);
+    if (profiles_.takeOutsideEdits(kStartupSettingsPath)) {
+      outputs_.takeSettings();
+      panel_.showStateLabels();
     }
   }
 

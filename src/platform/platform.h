@@ -4,6 +4,7 @@
 #include "platform/datagram_sender.h"
 #include "platform/file_dialogs.h"
 #include "platform/focus_watch.h"
+#include "platform/folder_watch.h"
 #include "platform/input_injector.h"
 #include "platform/instance_guard.h"
 #include "platform/message_box.h"
@@ -39,4 +40,5 @@ struct Platform {
   VirtualInput& virtualInput;
   FocusWatch& focus;
   Autostart& autostart;
+  FolderWatch& folders;
 };

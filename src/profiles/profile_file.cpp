@@ -47,7 +47,7 @@ bool ProfileMatch::matches(const FocusedWindow& window) const {
 }
 
 std::optional<Profile> parseProfile(std::string name, std::string path, std::string_view text) {
-  Profile profile{std::move(name), std::move(path), {}, std::string(text)};
+  Profile profile{std::move(name), std::move(path), {}, std::string(text), std::string(text)};
   profile.match.exe = iniValue(text, "match", "exe").value_or("");
   profile.match.windowClass = iniValue(text, "match", "class").value_or("");
   profile.match.title = iniValue(text, "match", "title").value_or("");

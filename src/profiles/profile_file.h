@@ -28,6 +28,8 @@ struct Profile {
   // The settings it lays over the main ones, as file text for applyProfileSettingsText (which
   // reads only the settings sections).
   std::string settingsText;
+  // The file as this program last read or wrote it, to tell an edit made outside.
+  std::string fileText;
 };
 
 // The folder of the profiles, inside the folder of the main settings file.

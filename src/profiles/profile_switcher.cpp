@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <optional>
+#include <ostream>
+#include <sstream>
 #include <system_error>
 #include <utility>
 
@@ -15,6 +18,30 @@ ProfileSwitcher::ProfileSwitcher(WalkState& state, std::string folder, std::ostr
 void ProfileSwitcher::start() {
   copyProfileSettings(state_, main_);
   profiles_ = loadProfiles(folder_, report_);
+}
+
+void ProfileSwitcher::load(const std::string& mainPath) {
+  std::string whyNot;
+  const std::optional<std::string> text = readSettingsFileText(mainPath, whyNot);
+  if (!text) {
+    report_ << "settings: cannot read " << mainPath << " (" << whyNot << "); using the defaults\n";
+  }
+  mainText_ = text.value_or("");
+  loadSettingsFromText(state_, mainText_);
+  start();
+}
+
+bool ProfileSwitcher::takeOutsideEdits(const std::string& mainPath) {
+  keepEdits();
+  const bool mainTaken = takeMainEdit(mainPath);
+  if (!takeProfileEdits() && !mainTaken) {
+    return false;
+  }
+  layOverMain();
+  if (choice_ == Choice::kFollowFocus) {
+    activate(wantedProfile());  // a profile made outside may be for the program in front
+  }
+  return true;
 }
 
 void ProfileSwitcher::focusChanged(const FocusedWindow& window) {
@@ -67,7 +94,8 @@ bool ProfileSwitcher::createForLastWindow() {
       profileSettingsText(state_, main_, current != nullptr ? current->settingsText : "");
   std::error_code error;
   std::filesystem::create_directories(pathFromUtf8(folder_), error);
-  saveSettingsText(profileFileText(profile.match, profile.settingsText), profile.path);
+  profile.fileText = profileFileText(profile.match, profile.settingsText);
+  saveSettingsText(profile.fileText, profile.path);
   report_ << "profiles: made " << profile.path << '\n';
   const auto before =
       std::find_if(profiles_.begin(), profiles_.end(),
@@ -80,16 +108,21 @@ bool ProfileSwitcher::createForLastWindow() {
 }
 
 void ProfileSwitcher::save(const std::string& mainPath) {
+  // Nothing is laid anew: the program may be ending, its outputs closed already.
   keepEdits();
+  takeMainEdit(mainPath);
+  takeProfileEdits();
   for (const std::string& name : changed_) {
-    if (const Profile* profile = find(name)) {
-      saveSettingsText(profileFileText(profile->match, profile->settingsText), profile->path);
+    if (Profile* profile = find(name)) {
+      profile->fileText = profileFileText(profile->match, profile->settingsText);
+      saveSettingsText(profile->fileText, profile->path);
     }
   }
   changed_.clear();
   WalkState mainSettings = state_;
   copyProfileSettings(main_, mainSettings);
-  saveSettings(mainSettings, mainPath);
+  mainText_ = settingsFileText(mainSettings);
+  saveSettingsText(mainText_, mainPath);
 }
 
 Profile* ProfileSwitcher::find(const std::string& name) {
@@ -111,15 +144,8 @@ void ProfileSwitcher::activate(const std::string& name) {
     return;
   }
   keepEdits();
-  if (effects_.letGo) {
-    effects_.letGo();
-  }
-  copyProfileSettings(main_, state_);
-  if (const Profile* profile = find(name)) {
-    applyProfileSettingsText(state_, profile->settingsText);
-  }
-  copyProfileSettings(state_, applied_);
   active_ = name;
+  layOverMain();
   if (effects_.switched) {
     effects_.switched(active_);
   }
@@ -142,4 +168,82 @@ void ProfileSwitcher::keepEdits() {
   if (std::find(changed_.begin(), changed_.end(), active_) == changed_.end()) {
     changed_.push_back(active_);
   }
+}
+
+// Lets go of what walking holds, then puts the settings in force together anew: the main
+// settings with the active profile over them.
+void ProfileSwitcher::layOverMain() {
+  if (effects_.letGo) {
+    effects_.letGo();
+  }
+  copyProfileSettings(main_, state_);
+  if (const Profile* profile = find(active_)) {
+    applyProfileSettingsText(state_, profile->settingsText);
+  }
+  copyProfileSettings(state_, applied_);
+}
+
+namespace {
+
+// The file's text when it was changed by someone else since `known` was read or written.
+std::optional<std::string> editedOutside(const std::string& path, const std::string& known) {
+  std::string whyNot;
+  std::optional<std::string> text = readSettingsFileText(path, whyNot);
+  if (!text || text->empty() || *text == known) {
+    return std::nullopt;
+  }
+  return text;
+}
+
+}  // namespace
+
+// Call after keepEdits(), so main_ holds the main settings as the user has them now.
+bool ProfileSwitcher::takeMainEdit(const std::string& mainPath) {
+  const std::optional<std::string> text = editedOutside(mainPath, mainText_);
+  if (!text) {
+    return false;
+  }
+  WalkState mine = state_;
+  copyProfileSettings(main_, mine);
+  WalkState base;
+  loadSettingsFromText(base, mainText_);
+  WalkState merged;
+  loadSettingsFromText(merged, *text);
+  keepOwnChanges(base, mine, merged);
+  copySettings(merged, state_);
+  copyProfileSettings(merged, main_);
+  mainText_ = *text;
+  report_ << "settings: took the edit of " << mainPath << " made outside the program\n";
+  return true;
+}
+
+// Call after keepEdits(), so each profile's settings hold the user's edits.
+bool ProfileSwitcher::takeProfileEdits() {
+  bool taken = false;
+  for (Profile& profile : profiles_) {
+    const std::optional<std::string> text = editedOutside(profile.path, profile.fileText);
+    if (!text) {
+      continue;
+    }
+    if (const std::optional<Profile> outside = parseProfile(profile.name, profile.path, *text)) {
+      profile.match = outside->match;
+    }
+    profile.settingsText = keepOwnProfileChanges(profile.fileText, profile.settingsText, *text);
+    profile.fileText = *text;
+    report_ << "profiles: took the edit of " << profile.path << " made outside the program\n";
+    taken = true;
+  }
+  std::ostringstream skipped;
+  for (Profile& added : loadProfiles(folder_, skipped)) {
+    if (find(added.name) != nullptr) {
+      continue;
+    }
+    report_ << "profiles: took " << added.path << ", made outside the program\n";
+    const auto before =
+        std::find_if(profiles_.begin(), profiles_.end(),
+                     [&added](const Profile& other) { return added.name < other.name; });
+    profiles_.insert(before, std::move(added));
+    taken = true;
+  }
+  return taken;
 }

@@ -34,6 +34,18 @@ class ProfileSwitcher {
   // Once the main settings are loaded into the state: remembers them and reads the profiles.
   void start();
 
+  // Reads the main settings file at `mainPath` into the state (every default when there is none
+  // or it cannot be read, which is said in one line), then starts.
+  void load(const std::string& mainPath);
+
+  // Takes the edits made outside the program to the main settings file at `mainPath` and to the
+  // profile files since they were last read or written: the file's values come in, except where
+  // the user changed a setting in the program meanwhile, and new profile files join. One line on
+  // the report for each file taken. A file that is gone, empty or unreadable is no edit (an
+  // editor may be halfway through replacing it). True when the settings may have changed: what
+  // walking held was let go of first.
+  bool takeOutsideEdits(const std::string& mainPath);
+
   // The desktop's focus moved. Our own windows change nothing: the user tunes the profile of
   // the program they came from.
   void focusChanged(const FocusedWindow& window);
@@ -49,7 +61,8 @@ class ProfileSwitcher {
   // made, when no other program's window was in focus yet.
   bool createForLastWindow();
 
-  // Writes the main settings to `mainPath` and every profile whose settings changed to its file.
+  // Writes the main settings to `mainPath` and every profile whose settings changed to its file,
+  // after taking the edits made to them outside, so none is overwritten unread.
   void save(const std::string& mainPath);
 
   const std::vector<Profile>& profiles() const { return profiles_; }
@@ -64,6 +77,9 @@ class ProfileSwitcher {
   std::string wantedProfile();
   void activate(const std::string& name);
   void keepEdits();
+  void layOverMain();
+  bool takeMainEdit(const std::string& mainPath);
+  bool takeProfileEdits();
 
   WalkState& state_;
   std::string folder_;
@@ -71,6 +87,8 @@ class ProfileSwitcher {
   Effects effects_;
   WalkState main_;     // the main settings, while a profile is in force
   WalkState applied_;  // the settings as the active profile set them, to see edits
+  // The main settings file as this program last read or wrote it, to tell an edit made outside.
+  std::string mainText_;
   std::vector<Profile> profiles_;
   std::vector<std::string> changed_;  // names of profiles whose file must be written
   std::optional<FocusedWindow> lastWindow_;

@@ -12,6 +12,7 @@
 #include <random>
 #include <string>
 #include <system_error>
+#include <type_traits>
 #include <vector>
 
 #include "common/ascii_text.h"
@@ -332,6 +333,12 @@ void applyProfileSettingsText(WalkState& state, std::string_view iniText) {
       state);
 }
 
+void copySettings(const WalkState& from, WalkState& to) {
+  forEachSetting([](std::string_view, std::string_view, const char*, Range, const auto& source,
+                    auto& target) { target = source; },
+                 from, to);
+}
+
 void copyProfileSettings(const WalkState& from, WalkState& to) {
   forEachSetting(
       [](std::string_view section, std::string_view key, const char*, Range, const auto& source,
@@ -368,6 +375,62 @@ std::string profileSettingsText(const WalkState& state, const WalkState& base,
         text.append(key).append("=").append(value).append("\r\n");
       },
       state, base);
+  return text;
+}
+
+void keepOwnChanges(const WalkState& base, const WalkState& mine, WalkState& outside) {
+  forEachSetting(
+      [](std::string_view, std::string_view, const char*, Range, const auto& baseField,
+         const auto& mineField, auto& outsideField) {
+        std::string baseValue;
+        appendValue(baseValue, baseField);
+        std::string mineValue;
+        appendValue(mineValue, mineField);
+        if (mineValue != baseValue) {
+          outsideField = mineField;
+        }
+      },
+      base, mine, outside);
+}
+
+std::string keepOwnProfileChanges(std::string_view baseText, std::string_view mineText,
+                                  std::string_view outsideText) {
+  const std::vector<std::string_view> baseLines = splitLines(baseText);
+  const std::vector<std::string_view> mineLines = splitLines(mineText);
+  const std::vector<std::string_view> outsideLines = splitLines(outsideText);
+  std::string text;
+  std::string_view currentSection;
+  const WalkState types{};
+  forEachSetting(
+      [&](std::string_view section, std::string_view key, const char*, Range range,
+          const auto& typed) {
+        if (isDeviceSetting(section, key)) {
+          return;
+        }
+        // Compared as the writer writes them: "0.1" by hand and "0.10" from us are one value.
+        const auto written = [&](const std::vector<std::string_view>& lines) {
+          std::optional<std::string> value;
+          if (const auto raw = findValue(lines, section, key)) {
+            std::remove_cvref_t<decltype(typed)> field{};
+            storeValue(field, *raw, range);
+            appendValue(value.emplace(), field);
+          }
+          return value;
+        };
+        std::optional<std::string> value = written(mineLines);
+        if (value == written(baseLines)) {
+          value = written(outsideLines);
+        }
+        if (!value) {
+          return;
+        }
+        if (section != currentSection) {
+          text.append("[").append(section).append("]\r\n");
+          currentSection = section;
+        }
+        text.append(key).append("=").append(*value).append("\r\n");
+      },
+      types);
   return text;
 }
 

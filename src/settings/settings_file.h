@@ -51,6 +51,9 @@ std::optional<std::string> readSettingsFileText(const std::string& path, std::st
 // Stores into `state` the keys that `iniText` gives; every other field keeps its value.
 void applyProfileSettingsText(WalkState& state, std::string_view iniText);
 
+// Copies every setting from `from` to `to`, exactly (no text between).
+void copySettings(const WalkState& from, WalkState& to);
+
 // Copies every setting a profile may hold from `from` to `to`, exactly (no text between).
 void copyProfileSettings(const WalkState& from, WalkState& to);
 
@@ -60,6 +63,20 @@ void copyProfileSettings(const WalkState& from, WalkState& to);
 // settings file; "" when there is nothing.
 std::string profileSettingsText(const WalkState& state, const WalkState& base,
                                 std::string_view keptText);
+
+// Edits made outside the program while it ran: the file's new values come first, then what the
+// program itself changed since it last read or wrote the file, so neither is lost.
+
+// Stores into `outside` (the settings of the file as it is now) every setting whose written
+// value in `mine` (the program's) differs from `base` (the file as the program last read or
+// wrote it).
+void keepOwnChanges(const WalkState& base, const WalkState& mine, WalkState& outside);
+
+// The same for a profile's settings, as file text in profileSettingsText's form: each key as
+// `outsideText` gives it, or as `mineText` gives it (or leaves it out) where that differs from
+// `baseText`.
+std::string keepOwnProfileChanges(std::string_view baseText, std::string_view mineText,
+                                  std::string_view outsideText);
 
 // The value text of `key` in the first `section` of `iniText`, read as the settings reader
 // reads it; nothing when the section or the key is missing.

@@ -260,7 +260,8 @@ int ProgramRun::run() {
   Platform platform{fake.windows,     probes_->tray,     fake.menu,          fake.messageBox,
                     fake.fileDialogs, probes_->port,     probes_->datagrams, probes_->input,
                     probes_->guard,   sleeper_,          probes_->session,   fake.osc,
-                    fake.watchdog,    fake.virtualInput, fake.focus,         fake.autostart};
+                    fake.watchdog,    fake.virtualInput, fake.focus,         fake.autostart,
+                    folders};
   return runApplication(platform, outputOptions, startInTray);
 }
 

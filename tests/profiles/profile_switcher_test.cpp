@@ -138,4 +138,77 @@ TEST_F(Switching, NewProfileIsForTheLastOtherProgramAndTakesTheSettingsInForce) 
   EXPECT_EQ(state.walkSpeedFB, mainAsRead.walkSpeedFB);
 }
 
+// Edits made outside the program while it runs: the main file, as an editor writes it.
+TEST_F(Switching, MainFileEditedOutsideIsTakenAndTheSaveKeepsBothSides) {
+  std::ofstream(mainPath(), std::ios::binary) << kMainFile;
+  switcher->load(mainPath());
+  EXPECT_FALSE(switcher->takeOutsideEdits(mainPath())) << "nothing was edited yet";
+  state.thresholdFL = -40.0f;  // a click on the panel
+  state.numStep = 12;          // steps walked
+  std::ofstream(mainPath(), std::ios::binary)
+      << "[param]\ncomID=4\nthresholdFL=-10\nwalkSpeedFB=0.3\nwalkFThreshold=0.12\n"
+         "numStep=10\n[emulation]\nappMode=1\n[osc]\nenabled=1\n";
+  events.clear();
+  EXPECT_TRUE(switcher->takeOutsideEdits(mainPath()));
+  EXPECT_EQ(state.walkFThreshold, 0.12f);
+  EXPECT_EQ(state.oscEnabled, 1);
+  EXPECT_EQ(state.thresholdFL, -40.0f);
+  EXPECT_EQ(state.numStep, 12);
+  EXPECT_EQ(events, std::vector<std::string>{"let go"});
+  EXPECT_NE(report.str().find("settings: took the edit of " + mainPath()), std::string::npos);
+  switcher->save(mainPath());
+  EXPECT_FALSE(switcher->takeOutsideEdits(mainPath())) << "our own save came back as an edit";
+  EXPECT_EQ(fileText(mainPath()), settingsFileText(state));
+}
+
+// An edit the watch has not delivered yet (or that came just before the exit) is read before
+// the save, never overwritten.
+TEST_F(Switching, SaveTakesAnOutsideEditItHadNotReadFirst) {
+  std::ofstream(mainPath(), std::ios::binary) << kMainFile;
+  switcher->load(mainPath());
+  state.walkSpeedLR = 0.2f;
+  std::ofstream(mainPath(), std::ios::binary)
+      << kMainFile << "[osc]\nenabled=1\nhost=10.0.0.5\n[param]\nwalkFThreshold=0.5\n";
+  switcher->save(mainPath());
+  WalkState saved;
+  loadSettings(saved, mainPath());
+  EXPECT_EQ(saved.walkSpeedLR, 0.2f);
+  EXPECT_EQ(saved.oscEnabled, 1);
+  EXPECT_EQ(saved.oscHost, "10.0.0.5");
+  EXPECT_EQ(saved.walkFThreshold, 0.04f) << "only the first [param] counts, as at start";
+}
+
+TEST_F(Switching, ProfileFilesEditedOrMadeOutsideAreTaken) {
+  switcher->focusChanged(program("vrapp", "VrApp"));
+  state.walkSpeedLR = 0.2f;  // tuned on the panel for the VR app
+  std::ofstream(folder / "profiles" / "vr.ini")
+      << "[match]\nexe=vrapp\n[emulation]\nappMode=0\n[param]\nwalkSpeedFB=0.6\n";
+  std::ofstream(folder / "profiles" / "new.ini") << "[match]\nexe=other\n[param]\nthresholdL=-90\n";
+  events.clear();
+  EXPECT_TRUE(switcher->takeOutsideEdits(mainPath()));
+  EXPECT_EQ(state.walkSpeedFB, 0.6f);
+  EXPECT_EQ(state.walkSpeedLR, 0.2f);
+  EXPECT_EQ(events, std::vector<std::string>{"let go"});
+  switcher->focusChanged(program("other", ""));
+  EXPECT_EQ(switcher->activeName(), "new");
+  EXPECT_EQ(state.thresholdL, -90.0f);
+  switcher->save(mainPath());
+  EXPECT_FALSE(switcher->takeOutsideEdits(mainPath()));
+  EXPECT_EQ(fileText(folder / "profiles" / "vr.ini"),
+            "[match]\r\nexe=vrapp\r\n[param]\r\nwalkSpeedFB=0.60\r\nwalkSpeedLR=0.20\r\n"
+            "[emulation]\r\nappMode=0\r\n");
+}
+
+// An editor may remove or empty the file before writing the new one: not an edit to take.
+TEST_F(Switching, FileGoneOrEmptiedIsNoEdit) {
+  std::ofstream(mainPath(), std::ios::binary) << kMainFile;
+  switcher->load(mainPath());
+  std::ofstream(mainPath(), std::ios::binary | std::ios::trunc).close();
+  EXPECT_FALSE(switcher->takeOutsideEdits(mainPath()));
+  fs::remove(mainPath());
+  fs::remove(folder / "profiles" / "keys.ini");
+  EXPECT_FALSE(switcher->takeOutsideEdits(mainPath()));
+  EXPECT_EQ(state.comID, 4);
+}
+
 }  // namespace

@@ -585,3 +585,54 @@ TEST_F(SettingsFileOnDisk, OnAFullDiskTheOldFileSurvivesAndTheFailureIsTold) {
 }
 
 }  // namespace
+
+namespace {
+
+// What the program changed since it last read or wrote the file survives an edit made outside;
+// everything else comes from the file as it is now.
+TEST(OutsideEdits, MainSettingsKeepWhatTheProgramChangedAndTakeTheRest) {
+  WalkState base;
+  loadSettingsFromText(base, "[param]\nwalkFThreshold=0.04\nthresholdFL=-45\nnumStep=10\n");
+  WalkState mine = base;
+  mine.thresholdFL = -40.0f;  // a click on the panel
+  mine.numStep = 25;          // steps walked meanwhile
+  WalkState outside;
+  loadSettingsFromText(outside,
+                       "[param]\nwalkFThreshold=0.12\nthresholdFL=-10\nnumStep=10\n"
+                       "[osc]\nenabled=1\nport=9100\n");
+  keepOwnChanges(base, mine, outside);
+  EXPECT_EQ(outside.walkFThreshold, 0.12f);
+  EXPECT_EQ(outside.oscEnabled, 1);
+  EXPECT_EQ(outside.oscPort, "9100");
+  EXPECT_EQ(outside.thresholdFL, -40.0f);
+  EXPECT_EQ(outside.numStep, 25);
+}
+
+TEST(OutsideEdits, ProfileSettingsKeepWhatTheProgramChangedAndTakeTheRest) {
+  struct Case {
+    const char* what;
+    const char* base;
+    const char* mine;
+    const char* outside;
+    const char* kept;
+  };
+  const Case cases[] = {
+      {"an outside change comes in", "[param]\nwalkSpeedFB=0.8\n", "[param]\nwalkSpeedFB=0.80\n",
+       "[param]\nwalkSpeedFB=0.6\n", "[param]\r\nwalkSpeedFB=0.60\r\n"},
+      {"our change wins over theirs", "[param]\nwalkSpeedFB=0.8\n", "[param]\nwalkSpeedFB=0.70\n",
+       "[param]\nwalkSpeedFB=0.6\n", "[param]\r\nwalkSpeedFB=0.70\r\n"},
+      {"keys added outside join ours", "[param]\nwalkSpeedFB=0.8\n",
+       "[param]\nwalkSpeedFB=0.8\nthresholdFL=-20.00\n",
+       "[param]\nwalkSpeedFB=0.8\n[emulation]\nappMode=0\n",
+       "[param]\r\nthresholdFL=-20.00\r\nwalkSpeedFB=0.80\r\n[emulation]\r\nappMode=0\r\n"},
+      {"a key removed outside goes", "[param]\nwalkSpeedFB=0.8\nwalkSpeedLR=0.1\n",
+       "[param]\nwalkSpeedFB=0.8\nwalkSpeedLR=0.1\n", "[param]\nwalkSpeedLR=0.1\n",
+       "[param]\r\nwalkSpeedLR=0.10\r\n"},
+      {"device settings never", "[param]\n", "[param]\n", "[param]\ncomID=7\nnumStep=3\n", ""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(keepOwnProfileChanges(c.base, c.mine, c.outside), c.kept) << c.what;
+  }
+}
+
+}  // namespace

@@ -1100,6 +1100,72 @@ std::size_t occurrences(const std::string& text, const std::string& part) {
 // Two programs of different executables and classes take the focus in turn, as a window manager
 // tells it on the root window: each brings its profile in, the program's own window changes
 // nothing, and the main settings file keeps its own values.
+// The pixels of the walking threshold's value on the panel (client coordinates), as the screen
+// shows them.
+std::vector<unsigned long> walkFThresholdPixels(Display* probe, Window panel) {
+  constexpr int kLeft = 170;
+  constexpr int kTop = 270;
+  constexpr int kWidth = 37;
+  constexpr int kHeight = 16;
+  std::vector<unsigned long> pixels;
+  XImage* image = XGetImage(probe, panel, kLeft, kTop, kWidth, kHeight, AllPlanes, ZPixmap);
+  if (image != nullptr) {
+    for (int y = 0; y < kHeight; ++y) {
+      for (int x = 0; x < kWidth; ++x) {
+        pixels.push_back(XGetPixel(image, x, y) & 0xFFFFFF);
+      }
+    }
+    XDestroyImage(image);
+  }
+  return pixels;
+}
+
+// The settings file edited by hand while the program runs (written beside it and renamed over
+// it, as editors do): the panel shows the new threshold at once, and the exit keeps the edit.
+TEST_F(ProgramSession, AnEditOfTheSettingsFileWhileItRunsIsShownAndKept) {
+  auto program = start();
+  const Window panel = viewable("Veltrad");
+  ASSERT_NE(panel, 0u);
+  std::vector<unsigned long> before;
+  ASSERT_TRUE(waitUntil(
+      [&] {
+        before = walkFThresholdPixels(probe, panel);
+        return std::adjacent_find(before.begin(), before.end(), std::not_equal_to<>()) !=
+               before.end();
+      },
+      std::chrono::seconds(10)))
+      << "the threshold's value is never drawn";
+  std::ofstream(folder / "veltrad.ini.edit", std::ios::binary)
+      << "[param]\ncomID=250\nthresholdFL=-33.5\nnumStep=812\nwalkFThreshold=0.12\n"
+         "[osc]\nenabled=1\nport=9100\n";
+  const auto edited = std::chrono::steady_clock::now();
+  fs::rename(folder / "veltrad.ini.edit", folder / "veltrad.ini");
+  const fs::path errors = folder / "stderr.txt";
+  EXPECT_TRUE(waitUntil([&] { return walkFThresholdPixels(probe, panel) != before; },
+                        std::chrono::seconds(10)))
+      << "the panel still shows the old threshold";
+  std::cout << "the panel showed the edit after "
+            << std::chrono::duration_cast<std::chrono::milliseconds>(
+                   std::chrono::steady_clock::now() - edited)
+                   .count()
+            << " ms\n";
+  EXPECT_EQ(occurrences(fileText(errors),
+                        "settings: took the edit of ./veltrad.ini made outside the program\n"),
+            1u)
+      << fileText(errors);
+  program->signal(SIGTERM);
+  EXPECT_EQ(program->exitCode(), 0);
+  WalkState saved;
+  loadSettingsFromText(saved, fileText(folder / "veltrad.ini"));
+  EXPECT_EQ(saved.walkFThreshold, 0.12f);
+  EXPECT_EQ(saved.oscEnabled, 1);
+  EXPECT_EQ(saved.oscPort, "9100");
+  EXPECT_EQ(saved.thresholdFL, -33.5f);
+  EXPECT_EQ(saved.numStep, 812);
+  EXPECT_EQ(occurrences(fileText(errors), "made outside the program"), 1u)
+      << "the program's own save came back as an edit";
+}
+
 TEST_F(ProgramSession, ProfilesFollowTheFocusedProgram) {
   fs::create_directory(folder / "profiles");
   std::ofstream(folder / "profiles" / "vr.ini") << "[match]\nexe=sleep\n[emulation]\nappMode=0\n";

@@ -5,6 +5,7 @@
 #include "platform/fake/fake_display.h"
 #include "platform/fake/fake_file_dialogs.h"
 #include "platform/fake/fake_focus_watch.h"
+#include "platform/fake/fake_folder_watch.h"
 #include "platform/fake/fake_input_injector.h"
 #include "platform/fake/fake_instance_guard.h"
 #include "platform/fake/fake_message_box.h"
@@ -41,10 +42,11 @@ struct PlatformFake {
   VirtualInputFake virtualInput;
   FocusWatchFake focus;
   AutostartFake autostart;
+  FolderWatchFake folders;
 
   Platform platform() {
     return {windows,   tray,         menu,          messageBox, fileDialogs, serialPort,
             datagrams, input,        instanceGuard, sleeper,    session,     osc,
-            watchdog,  virtualInput, focus,         autostart};
+            watchdog,  virtualInput, focus,         autostart,  folders};
   }
 };

@@ -65,5 +65,5 @@ PlatformLinux::PlatformLinux(std::unique_ptr<GuardianLinux> guardian,
 Platform PlatformLinux::platform() {
   return {windows_,   tray_,         menu_,          messageBox_, fileDialogs_, serialPort_,
           datagrams_, held_.input(), instanceGuard_, sleeper_,    session_,     held_.osc(),
-          watchdog_,  virtualInput_, focus_,         autostart_};
+          watchdog_,  virtualInput_, focus_,         autostart_,  folders_};
 }

@@ -6,6 +6,7 @@
 #include "platform/held_outputs.h"
 #include "platform/liblo/liblo_osc_sender.h"
 #include "platform/linux/linux_autostart.h"
+#include "platform/linux/linux_folder_watch.h"
 #include "platform/linux/linux_guardian.h"
 #include "platform/linux/linux_input_router.h"
 #include "platform/linux/linux_session_events.h"
@@ -63,4 +64,5 @@ class PlatformLinux {
   WatchdogLinux watchdog_{held_, input_, *guardian_};
   FocusWatchX11 focus_{*display_};
   AutostartLinux autostart_;
+  FolderWatchLinux folders_{windows_.wakeSignal()};
 };

@@ -6,6 +6,7 @@
 #include "platform/win32/win32_datagram.h"
 #include "platform/win32/win32_file_dialogs.h"
 #include "platform/win32/win32_focus_watch.h"
+#include "platform/win32/win32_folder_watch.h"
 #include "platform/win32/win32_guardian.h"
 #include "platform/win32/win32_input_injector.h"
 #include "platform/win32/win32_instance_guard.h"
@@ -49,10 +50,11 @@ struct PlatformWin32 {
   VirtualInputWin32 virtualInput;
   FocusWatchWin32 focus;
   AutostartWin32 autostart;
+  FolderWatchWin32 folders{windows.wakeSignal()};
 
   Platform platform() {
     return {windows,   tray,         menu,          messageBox, fileDialogs, serialPort,
             datagrams, held.input(), instanceGuard, sleeper,    session,     held.osc(),
-            watchdog,  virtualInput, focus,         autostart};
+            watchdog,  virtualInput, focus,         autostart,  folders};
   }
 };
