@@ -261,7 +261,7 @@ int ProgramRun::run() {
                     fake.fileDialogs, probes_->port,     probes_->datagrams, probes_->input,
                     probes_->guard,   sleeper_,          probes_->session,   fake.osc,
                     fake.watchdog,    fake.virtualInput, fake.focus,         fake.autostart,
-                    folders};
+                    fake.folders};
   return runApplication(platform, outputOptions, startInTray);
 }
 
