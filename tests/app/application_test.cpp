@@ -912,33 +912,36 @@ TEST(Application, TheTrayMenuTurnsTheStartWithTheSessionOnAndOffAndThatStartShow
     });
     scriptExitFromTray(run);
     EXPECT_EQ(run.run(), 0);
-    // The settings file edited outside while the program runs: the panel shows the edit at once,
-    // and the exit keeps it together with the change the user made on the panel before it.
-    TEST(Application, SettingsFileEditedOutsideIsShownAtOnceAndKeptWithThePanelsChanges) {
-      TemporaryFolder folder;
-      runInChildProcess(folder.path(), [] {
-        auto& run = *new ProgramRun();
-        WalkState edited = defaultSettings();
-        edited.walkFThreshold = 0.12f;
-        edited.oscEnabled = 1;
-        run.script([&run] { run.click(kThresholdFLUpButton); });
-        run.script([&run, &edited] {
-          std::ofstream(kSettingsFile, std::ios::binary) << settingsFileText(edited);
-          run.fake.display.clearOps();
-          run.fake.sleeper.advance(kDeviceFramePeriodMs);  // the panel shows values once a frame
-          run.fake.folders.changed();
-        });
-        run.script([&run] { EXPECT_TRUE(run.drewText("0.12")) << "the panel shows the edit"; });
-        scriptExitFromTray(run);
-        EXPECT_EQ(run.run(), 0);
-        const auto& watched = run.fake.folders.watched;
-        for (const std::string folder : {".", "./profiles"}) {
-          EXPECT_NE(std::find(watched.begin(), watched.end(), folder), watched.end()) << folder;
-        }
-        WalkState expected = edited;
-        expected.thresholdFL = stepped(expected.thresholdFL, 1.0);
-        EXPECT_EQ(fileText(kSettingsFile), settingsFileText(expected));
-      });
+  });
+}
+
+// The settings file edited outside while the program runs: the panel shows the edit at once,
+// and the exit keeps it together with the change the user made on the panel before it.
+TEST(Application, SettingsFileEditedOutsideIsShownAtOnceAndKeptWithThePanelsChanges) {
+  TemporaryFolder folder;
+  runInChildProcess(folder.path(), [] {
+    auto& run = *new ProgramRun();
+    WalkState edited = defaultSettings();
+    edited.walkFThreshold = 0.12f;
+    edited.oscEnabled = 1;
+    run.script([&run] { run.click(kThresholdFLUpButton); });
+    run.script([&run, &edited] {
+      std::ofstream(kSettingsFile, std::ios::binary) << settingsFileText(edited);
+      run.fake.display.clearOps();
+      run.fake.sleeper.advance(kDeviceFramePeriodMs);  // the panel shows values once a frame
+      run.fake.folders.changed();
+    });
+    run.script([&run] { EXPECT_TRUE(run.drewText("0.12")) << "the panel shows the edit"; });
+    scriptExitFromTray(run);
+    EXPECT_EQ(run.run(), 0);
+    const auto& watched = run.fake.folders.watched;
+    for (const std::string folder : {".", "./profiles"}) {
+      EXPECT_NE(std::find(watched.begin(), watched.end(), folder), watched.end()) << folder;
     }
+    WalkState expected = edited;
+    expected.thresholdFL = stepped(expected.thresholdFL, 1.0);
+    EXPECT_EQ(fileText(kSettingsFile), settingsFileText(expected));
+  });
+}
 
 }  // namespace
