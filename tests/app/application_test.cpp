@@ -931,7 +931,7 @@ TEST(Application, SettingsFileEditedOutsideIsShownAtOnceAndKeptWithThePanelsChan
       run.fake.sleeper.advance(kDeviceFramePeriodMs);  // the panel shows values once a frame
       run.fake.folders.changed();
     });
-    run.script([&run] { EXPECT_TRUE(run.drewText("0.12")) << "the panel shows the edit"; });
+    run.script([&run] { EXPECT_TRUE(run.drewText("0.120000")) << "the panel shows the edit"; });
     scriptExitFromTray(run);
     EXPECT_EQ(run.run(), 0);
     const auto& watched = run.fake.folders.watched;
