@@ -122,12 +122,16 @@ TEST(InstanceGuardPosix, AFloodOfConnectionsWakesTheHolderOnlyAFewTimesASecond) 
     }
   }
   flood.join();
+  // On a loaded machine the guard's thread may take the last connections after the flood ended:
+  // its wakes count until the holder stays quiet for half a second.
+  while (requestArrives(holder, 500)) {
+    ++wakes;
+  }
   const auto floodMs = std::chrono::duration_cast<std::chrono::milliseconds>(
                            std::chrono::steady_clock::now() - start)
                            .count();
   EXPECT_GE(wakes, 1);
   EXPECT_LE(wakes, floodMs / 250 + 2) << "in " << floodMs << " ms";
-  requestArrives(holder, 1000);
   InstanceGuardPosix later(name);
   EXPECT_FALSE(later.acquire());
   EXPECT_TRUE(requestArrives(holder, 2000)) << "a start after the flood is heard";
