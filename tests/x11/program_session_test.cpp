@@ -1097,9 +1097,6 @@ std::size_t occurrences(const std::string& text, const std::string& part) {
 
 }  // namespace
 
-// Two programs of different executables and classes take the focus in turn, as a window manager
-// tells it on the root window: each brings its profile in, the program's own window changes
-// nothing, and the main settings file keeps its own values.
 // The pixels of the walking threshold's value on the panel (client coordinates), as the screen
 // shows them.
 std::vector<unsigned long> walkFThresholdPixels(Display* probe, Window panel) {
@@ -1166,6 +1163,9 @@ TEST_F(ProgramSession, AnEditOfTheSettingsFileWhileItRunsIsShownAndKept) {
       << "the program's own save came back as an edit";
 }
 
+// Two programs of different executables and classes take the focus in turn, as a window manager
+// tells it on the root window: each brings its profile in, the program's own window changes
+// nothing, and the main settings file keeps its own values.
 TEST_F(ProgramSession, ProfilesFollowTheFocusedProgram) {
   fs::create_directory(folder / "profiles");
   std::ofstream(folder / "profiles" / "vr.ini") << "[match]\nexe=sleep\n[emulation]\nappMode=0\n";
