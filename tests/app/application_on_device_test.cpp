@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "default_settings.h"
+#include "file_text.h"
 #include "locomotion/walk_state.h"
 #include "platform/posix/posix_serial.h"
 #include "platform/posix/posix_sleeper.h"
@@ -73,11 +75,6 @@ bool comLinkExists(const fs::path& folder) {
   return fs::is_symlink(link, error) && fs::exists(link, error);
 }
 
-std::string fileText(const fs::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-}
-
 TEST(ApplicationOnDevice, WalksOnTheSimulatedPlatformAndEndsFromTheTrayMenu) {
   TemporaryFolder folder;
   SimulatedPlatform simulator(folder.path());
@@ -85,8 +82,7 @@ TEST(ApplicationOnDevice, WalksOnTheSimulatedPlatformAndEndsFromTheTrayMenu) {
       << "veltrad-sim made no com" << kPort << " link";
 
   runInChildProcess(folder.path(), [] {
-    WalkState settings;
-    loadSettingsFromText(settings, "");
+    WalkState settings = defaultSettings();
     settings.comID = kPort;
     saveSettings(settings, "./veltrad.ini");
 
@@ -131,8 +127,7 @@ bool drivesTheGame(const std::vector<InjectedEvent>& events) {
 TEST(ApplicationOnDevice, StallUnplugAndReplugOfTheSimulatedPlatform) {
   TemporaryFolder folder;
   runInChildProcess(folder.path(), [&folder] {
-    WalkState settings;
-    loadSettingsFromText(settings, "");
+    WalkState settings = defaultSettings();
     settings.comID = kPort;
     settings.appMode = 1;
     saveSettings(settings, "./veltrad.ini");

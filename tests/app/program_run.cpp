@@ -314,14 +314,3 @@ void scriptExitFromTray(ProgramRun& run) {
     run.rightClickTray();
   });
 }
-
-std::string fileText(const std::filesystem::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-}
-
-WalkState defaultSettings() {
-  WalkState state;
-  loadSettingsFromText(state, "");
-  return state;
-}

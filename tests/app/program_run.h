@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "app/output_options.h"
+#include "default_settings.h"
+#include "file_text.h"
 #include "locomotion/walk_state.h"
 #include "platform/fake/fake_platform.h"
 
@@ -102,9 +104,3 @@ void scriptOnceTrue(ProgramRun& run, std::function<bool()> condition, std::funct
 
 // Ends the program the way a user does: the tray icon's menu, item "終了".
 void scriptExitFromTray(ProgramRun& run);
-
-// The whole content of a file; empty when it cannot be read.
-std::string fileText(const std::filesystem::path& path);
-
-// The settings a missing settings file gives.
-WalkState defaultSettings();

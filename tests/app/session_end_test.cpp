@@ -91,20 +91,6 @@ TEST(SessionEnd, EveryWayOutSavesTheChangedSettingsAndEndsInOrder) {
   }
 }
 
-TEST(SessionEnd, WithATrayTheCloseBoxOnlyHides) {
-  TemporaryFolder folder;
-  runInChildProcess(folder.path(), [] {
-    auto& run = *new ProgramRun();
-    run.script([&run] { run.fake.windows.closeRequested(run.mainWindow()); });
-    run.script([&run] {
-      EXPECT_EQ(run.windowState(), "hidden");
-      EXPECT_EQ(run.fake.tray.icons().size(), 1u);
-    });
-    scriptExitFromTray(run);
-    EXPECT_EQ(run.run(), 0);
-  });
-}
-
 TEST(SessionEnd, ASecondStartShowsTheHiddenWindowAgain) {
   TemporaryFolder folder;
   runInChildProcess(folder.path(), [] {

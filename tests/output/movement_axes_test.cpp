@@ -7,6 +7,7 @@
 #include <limits>
 #include <vector>
 
+#include "default_settings.h"
 #include "locomotion/walk_state.h"
 #include "output/heading_zone.h"
 #include "output/pace.h"
@@ -20,8 +21,7 @@ constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 
 // The settings of a fresh settings file, in movement mode `moveMode`.
 WalkState defaults(std::int32_t moveMode) {
-  WalkState state;
-  loadSettingsFromText(state, "");
+  WalkState state = defaultSettings();
   state.moveMode = moveMode;
   return state;
 }

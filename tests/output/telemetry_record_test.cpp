@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "default_settings.h"
 #include "locomotion/walk_state.h"
 #include "settings/settings_file.h"
 
@@ -16,8 +17,7 @@ namespace {
 
 // The start-up defaults with every load 0 over a maximum of 100.
 WalkState defaultState() {
-  WalkState state;
-  loadSettingsFromText(state, "");
+  WalkState state = defaultSettings();
   state.loadMax.fill(100.0f);
   return state;
 }

@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "default_settings.h"
 #include "locomotion/walk_state.h"
 #include "platform/posix/posix_datagram.h"
 #include "settings/settings_file.h"
@@ -18,8 +19,7 @@ namespace {
 
 // The start-up defaults with every load 0 over a maximum of 100.
 WalkState restingState() {
-  WalkState state;
-  loadSettingsFromText(state, "");
+  WalkState state = defaultSettings();
   state.loadMax.fill(100.0f);
   return state;
 }

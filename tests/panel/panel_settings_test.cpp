@@ -2,6 +2,7 @@
 #include <fstream>
 #include <string>
 
+#include "default_settings.h"
 #include "file_text.h"
 #include "panel_fixture.h"
 
@@ -15,8 +16,7 @@ void writeFile(const fs::path& path, const std::string& text) {
 
 // Settings that differ from the defaults in every label the panel shows.
 std::string otherSettings() {
-  WalkState other;
-  loadSettingsFromText(other, "");
+  WalkState other = defaultSettings();
   other.comID = 12;
   other.appMode = kAppModeVr;
   other.moveMode = kMoveModeSideStep;

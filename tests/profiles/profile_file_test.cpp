@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "default_settings.h"
 #include "file_text.h"
 #include "locomotion/walk_state.h"
 #include "profile_round_trip.h"
@@ -79,8 +80,7 @@ TEST(ProfileFile, LaysOnlyItsOwnKeysOverTheMainSettings) {
 }
 
 TEST(ProfileFile, WritesTheKeysThatDifferAndThoseItsUserWrote) {
-  WalkState main;
-  loadSettingsFromText(main, "");
+  WalkState main = defaultSettings();
   WalkState state = main;
   state.thresholdFL = -20.0f;
   state.oscHost = " spaced ";

@@ -13,6 +13,7 @@
 #include <random>
 #include <string>
 
+#include "file_text.h"
 #include "locomotion/walk_state.h"
 #include "settings/settings_file.h"
 
@@ -32,11 +33,6 @@ class SettingsFileNotOurs : public ::testing::Test {
     settings_ = (folder_ / "veltrad.ini").string();
   }
   void TearDown() override { fs::remove_all(folder_); }
-
-  static std::string contents(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  }
 
   static WalkState changedSettings() {
     WalkState state;
@@ -87,9 +83,9 @@ TEST_F(SettingsFileNotOurs, SavingLeavesAFolderOfTheUserUnderAnyOtherNameAlone) 
     std::ofstream(folder_ / name / "mine") << "user's";
   }
   saveSettings(changedSettings(), settings_);
-  EXPECT_EQ(contents(settings_), settingsFileText(changedSettings()));
+  EXPECT_EQ(fileText(settings_), settingsFileText(changedSettings()));
   for (const char* name : {"veltrad.ini.tmp", ".veltrad.ini.tmp"}) {
-    EXPECT_EQ(contents(folder_ / name / "mine"), "user's") << name;
+    EXPECT_EQ(fileText(folder_ / name / "mine"), "user's") << name;
   }
   EXPECT_EQ(std::distance(fs::directory_iterator(folder_), fs::directory_iterator()), 3);
 }
@@ -124,7 +120,7 @@ TEST_F(SettingsFileNotOurs, AFileOnlyAnotherUserMayWriteIsLeftAlone) {
   int status = 0;
   ASSERT_EQ(::waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-  EXPECT_EQ(contents(settings_), "root's");
+  EXPECT_EQ(fileText(settings_), "root's");
   struct stat info {};
   ASSERT_EQ(::stat(settings_.c_str(), &info), 0);
   EXPECT_EQ(info.st_uid, 0u);

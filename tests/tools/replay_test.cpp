@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "file_text.h"
+
 namespace {
 
 struct ReplayRun {
@@ -36,12 +38,7 @@ class ReplayTest : public ::testing::Test {
     std::ofstream(path(name), std::ios::binary) << content;
   }
 
-  std::string read(const std::string& name) const {
-    std::ifstream file(path(name), std::ios::binary);
-    std::stringstream content;
-    content << file.rdbuf();
-    return content.str();
-  }
+  std::string read(const std::string& name) const { return fileText(path(name)); }
 
   ReplayRun replay(const std::string& arguments, const std::string& stream) const {
     write("stream", stream);
@@ -111,13 +108,6 @@ TEST_F(ReplayTest, KeysListTheInputEventsOfEachPass) {
     }
   }
   EXPECT_EQ(events, (std::vector<std::string>{"key 87 press", "key 87 release"}));
-}
-
-std::string fileText(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  std::stringstream content;
-  content << file.rdbuf();
-  return content.str();
 }
 
 std::string inputEventsOf(const std::string& output) {

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "engine_harness.h"
+#include "file_text.h"
 
 namespace {
 
@@ -186,8 +187,7 @@ TEST(SimProgram, PlaysACutRecordingUpToItsLastWholeBlockAndTellsWhatItMet) {
   const SimRun run =
       runSimWithErrorsTo("--play " + (folder / "cut.rec").string() + " --stdout --no-realtime",
                          (folder / "errors.txt").string());
-  std::ifstream errorFile(folder / "errors.txt");
-  const std::string errors{std::istreambuf_iterator<char>(errorFile), {}};
+  const std::string errors = fileText(folder / "errors.txt");
   fs::remove_all(folder);
   EXPECT_EQ(run.exitCode, 0);
   EXPECT_EQ(run.output, frames[0] + frames[1] + frames[2]);
