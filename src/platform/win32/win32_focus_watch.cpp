@@ -18,6 +18,15 @@ void CALLBACK onForeground(HWINEVENTHOOK, DWORD, HWND window, LONG object, LONG,
   }
 }
 
+void CALLBACK onLookTimer(HWND, UINT, UINT_PTR, DWORD) {
+  if (watching != nullptr) {
+    watching->lookAtForeground();
+  }
+}
+
+// Often enough that a switch is taken within the tenth of a second a game's first keys allow.
+constexpr UINT kLookIntervalMs = 100;
+
 std::string baseName(const std::string& path) {
   const std::size_t slash = path.find_last_of("/\\");
   return slash == std::string::npos ? path : path.substr(slash + 1);
@@ -52,7 +61,7 @@ void FocusWatchWin32::listen(std::function<void(const FocusedWindow&)> changed) 
     unhook();
     return;
   }
-  if (hook_ != nullptr) {
+  if (hook_ != nullptr || timer_ != 0) {
     return;
   }
   watching = this;
@@ -61,6 +70,14 @@ void FocusWatchWin32::listen(std::function<void(const FocusedWindow&)> changed) 
   if (hook_ == nullptr) {
     reportWin32Failure("cannot follow the foreground window", GetLastError());
   }
+  timer_ = SetTimer(nullptr, 0, kLookIntervalMs, onLookTimer);
+}
+
+void FocusWatchWin32::lookAtForeground() {
+  const HWND window = GetForegroundWindow();
+  if (window != nullptr && window != lastTold_) {
+    foregroundChanged(window);
+  }
 }
 
 void FocusWatchWin32::foregroundChanged(void* handle) {
@@ -68,6 +85,7 @@ void FocusWatchWin32::foregroundChanged(void* handle) {
     return;
   }
   const HWND window = static_cast<HWND>(handle);
+  lastTold_ = window;
   FocusedWindow focused;
   DWORD pid = 0;
   GetWindowThreadProcessId(window, &pid);
@@ -85,6 +103,10 @@ void FocusWatchWin32::unhook() {
   if (hook_ != nullptr) {
     UnhookWinEvent(static_cast<HWINEVENTHOOK>(hook_));
     hook_ = nullptr;
+  }
+  if (timer_ != 0) {
+    KillTimer(nullptr, timer_);
+    timer_ = 0;
   }
   if (watching == this) {
     watching = nullptr;
