@@ -13,10 +13,6 @@ double seconds(std::int64_t ms) {
   return static_cast<double>(ms) / 1000.0;
 }
 
-void say(const std::string& line) {
-  reportLine("veltrad: " + line);
-}
-
 }  // namespace
 
 Outputs::Outputs(Platform& platform, WalkState& state, const OutputOptions& options)
@@ -100,7 +96,8 @@ void Outputs::routeKeys() {
     backend = parseInputBackend(state_.inputBackend);
   }
   if (!backend) {
-    say("[input] backend=" + state_.inputBackend + " is none of auto, x11, uinput; using auto");
+    reportLine("veltrad", "[input] backend=" + state_.inputBackend +
+                              " is none of auto, x11, uinput; using auto");
     backend = InputBackend::kAuto;
   }
   platform_.virtualInput.routeKeys(*backend);
@@ -111,13 +108,14 @@ void Outputs::routeKeys() {
 void Outputs::chooseModel() {
   MovementModel model = MovementModel::kSteady;
   if (!parseMovementModel(state_.movementModel, model)) {
-    say("[movement] model=" + state_.movementModel + " is neither steady nor flag; using steady");
+    reportLine("veltrad", "[movement] model=" + state_.movementModel +
+                              " is neither steady nor flag; using steady");
   }
   intent_.setModel(model);
 }
 
 // The OSC output runs when the settings file or the command line switches it on and its
-// destination is well formed; otherwise it stays off, with one line on stderr saying why.
+// destination is well formed; otherwise it stays off, with one report line saying why.
 void Outputs::startOsc() {
   const OscOption& option = options_.osc;
   if (!option.on && state_.oscEnabled != 1) {
@@ -127,7 +125,7 @@ void Outputs::startOsc() {
   const std::optional<OscDestination> destination = parseOscDestination(
       option.host.value_or(state_.oscHost), option.port.value_or(state_.oscPort), error);
   if (!destination) {
-    say("OSC output off: " + error);
+    reportLine("veltrad", "OSC output off: " + error);
     return;
   }
   if (platform_.osc.open(destination->host, destination->port)) {
@@ -139,8 +137,8 @@ void Outputs::startOsc() {
 // lets the program make it; the backend has said why when it does not.
 void Outputs::startGamepad() {
   if (state_.gamepadEnabled != 0 && state_.gamepadEnabled != 1) {
-    say("[gamepad] enabled=" + std::to_string(state_.gamepadEnabled) +
-        " is neither 0 nor 1; the gamepad stays off");
+    reportLine("veltrad", "[gamepad] enabled=" + std::to_string(state_.gamepadEnabled) +
+                              " is neither 0 nor 1; the gamepad stays off");
   }
   if (!options_.gamepad && state_.gamepadEnabled != 1) {
     return;

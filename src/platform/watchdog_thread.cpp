@@ -1,7 +1,8 @@
 #include "platform/watchdog_thread.h"
 
 #include <chrono>
-#include <iostream>
+
+#include "common/report_line.h"
 
 namespace {
 
@@ -61,8 +62,9 @@ void WatchdogThread::watch() {
     held_.centreGamepad();
     letGoSinceBeat_.store(true);
     if (!stallReported_) {
-      std::cerr << "watchdog: the main loop stopped for a quarter of a second; let go of the "
-                   "keys, the mouse button, the VR app's movement and the gamepad's sticks\n";
+      reportLine("watchdog",
+                 "the main loop stopped for a quarter of a second; let go of the keys, the mouse "
+                 "button, the VR app's movement and the gamepad's sticks");
       stallReported_ = true;
     }
   }

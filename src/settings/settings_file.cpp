@@ -298,12 +298,12 @@ bool readAtMost(const std::filesystem::path& file, std::uintmax_t limit, std::st
 }
 
 void reportReadFailure(const std::string& path, const std::string& reason) {
-  reportLine("settings: cannot read " + path + " (" + reason + "); using the defaults");
+  reportLine("settings", "cannot read " + path + " (" + reason + "); using the defaults");
 }
 
 // A save that failed leaves the previous file as it was; the user learns why in one line.
 void reportSaveFailure(const std::string& path, const std::string& reason) {
-  reportLine("settings: cannot save " + path + ": " + reason);
+  reportLine("settings", "cannot save " + path + ": " + reason);
 }
 
 }  // namespace
