@@ -27,18 +27,13 @@ bool beatAndTakeLetGo(GuardianHeartbeat& heartbeat) {
 
 GuardianWatch::GuardianWatch(GuardianHeartbeat* heartbeat, OscSender& osc, LetGo letGo)
     : heartbeat_(heartbeat),
-      osc_(osc),
+      oscDestination_(osc),
       letGo_(std::move(letGo)),
       passesSeen_(heartbeat != nullptr ? heartbeat->passes.load() : 0),
       lastPassMs_(nowMs()) {}
 
 void GuardianWatch::take(const HeldOutputs& told) {
-  if (told.oscHost != held_.oscHost || told.oscPort != held_.oscPort) {
-    osc_.close();
-    if (!told.oscHost.empty()) {
-      osc_.open(told.oscHost, told.oscPort);
-    }
-  }
+  oscDestination_.follow(told);
   held_ = told;
 }
 
