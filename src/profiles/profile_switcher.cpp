@@ -29,7 +29,7 @@ void ProfileSwitcher::load(const std::string& mainPath) {
     report_("settings", "cannot read " + mainPath + " (" + whyNot + "); using the defaults");
   }
   mainText_ = text.value_or("");
-  loadSettingsFromText(state_, mainText_);
+  loadSettingsFromText(state_, mainText_, report_);
   start();
 }
 
@@ -180,7 +180,7 @@ void ProfileSwitcher::layOverMain() {
   }
   copyProfileSettings(main_, state_);
   if (const Profile* profile = find(active_)) {
-    applyProfileSettingsText(state_, profile->settingsText);
+    applyProfileSettingsText(state_, profile->settingsText, report_);
   }
   copyProfileSettings(state_, applied_);
 }
@@ -210,7 +210,7 @@ bool ProfileSwitcher::takeMainEdit(const std::string& mainPath) {
   WalkState base;
   loadSettingsFromText(base, mainText_);
   WalkState merged;
-  loadSettingsFromText(merged, *text);
+  loadSettingsFromText(merged, *text, report_);
   keepOwnChanges(base, mine, merged);
   copySettings(merged, state_);
   copyProfileSettings(merged, main_);

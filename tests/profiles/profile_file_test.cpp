@@ -69,7 +69,7 @@ TEST(ProfileFile, LaysOnlyItsOwnKeysOverTheMainSettings) {
                            "[osc]\nenabled=1\n");
   EXPECT_EQ(state.walkSpeedFB, 0.75f);
   EXPECT_EQ(state.appMode, kAppModeVr);
-  EXPECT_EQ(state.oscEnabled, 1);
+  EXPECT_TRUE(state.oscEnabled);
   EXPECT_EQ(state.thresholdFL, -30.0f);
   // The device's own settings stay the main file's.
   EXPECT_EQ(state.comID, 7);

@@ -151,7 +151,7 @@ TEST_F(Switching, MainFileEditedOutsideIsTakenAndTheSaveKeepsBothSides) {
   events.clear();
   EXPECT_TRUE(switcher->takeOutsideEdits(mainPath()));
   EXPECT_EQ(state.walkFThreshold, 0.12f);
-  EXPECT_EQ(state.oscEnabled, 1);
+  EXPECT_TRUE(state.oscEnabled);
   EXPECT_EQ(state.thresholdFL, -40.0f);
   EXPECT_EQ(state.numStep, 12);
   EXPECT_EQ(events, std::vector<std::string>{"let go"});
@@ -173,7 +173,7 @@ TEST_F(Switching, SaveTakesAnOutsideEditItHadNotReadFirst) {
   WalkState saved;
   loadSettings(saved, mainPath());
   EXPECT_EQ(saved.walkSpeedLR, 0.2f);
-  EXPECT_EQ(saved.oscEnabled, 1);
+  EXPECT_TRUE(saved.oscEnabled);
   EXPECT_EQ(saved.oscHost, "10.0.0.5");
   EXPECT_EQ(saved.walkFThreshold, 0.04f) << "only the first [param] counts, as at start";
 }
