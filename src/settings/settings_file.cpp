@@ -160,6 +160,7 @@ std::optional<std::string> findValue(const std::vector<std::string_view>& lines,
   return std::nullopt;
 }
 
+// The names of a choice's values, by value, as the file spells them.
 const auto& namesOf(InputBackend) {
   return kInputBackendNames;
 }
