@@ -1,7 +1,6 @@
 #include "app/application.h"
 
 #include <cstdint>
-#include <iostream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -54,7 +53,7 @@ class Application final : public SessionListener, private ModalPass {
         panel_(platform, link, state),
         outputs_(platform, state, outputOptions),
         graph_(platform, state, link.tap, outputs_.walkIntent()),
-        profiles_(state, kProfilesFolder, std::cerr,
+        profiles_(state, kProfilesFolder, reportLine,
                   {[this] { outputs_.letGo(now()); },
                    [this](const std::string& name) { profileSwitched(name); }}) {
     panel_.connectRequested = [this] {
@@ -209,7 +208,7 @@ class Application final : public SessionListener, private ModalPass {
   // Other settings are in force: said once in a report line and on the tray tip, and shown on
   // the panel's state labels and the graph.
   void profileSwitched(const std::string& name) {
-    reportLine("veltrad: " + (name.empty() ? "main settings" : "profile " + name));
+    reportLine("veltrad", (name.empty() ? "main settings" : "profile " + name));
     profileName_ = name;
     showTrayTip();
     outputs_.takeSettings();
@@ -238,8 +237,7 @@ class Application final : public SessionListener, private ModalPass {
       profiles_.useMain();
     } else if (command == kCommandProfileNew) {
       if (!profiles_.createForLastWindow()) {
-        std::cerr << "veltrad: no other program's window was in focus yet to make a profile for\n"
-                  << std::flush;
+        reportLine("veltrad", "no other program's window was in focus yet to make a profile for");
       }
     } else if (command >= kCommandProfilePinFirst &&
                command < kCommandProfilePinFirst + profiles.size()) {

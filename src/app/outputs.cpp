@@ -13,10 +13,6 @@ double seconds(std::int64_t ms) {
   return static_cast<double>(ms) / 1000.0;
 }
 
-void say(const std::string& line) {
-  reportLine("veltrad: " + line);
-}
-
 }  // namespace
 
 Outputs::Outputs(Platform& platform, WalkState& state, const OutputOptions& options)
@@ -63,7 +59,7 @@ void Outputs::letGo(std::int64_t nowMs) {
 void Outputs::takeSettings() {
   chooseModel();
   keys_.prepare(state_);
-  const bool oscWanted = options_.osc.on || state_.oscEnabled == 1;
+  const bool oscWanted = options_.osc.on || state_.oscEnabled;
   if (osc_ && !oscWanted) {
     stopOsc();
   } else if (!osc_) {
@@ -92,42 +88,27 @@ void Outputs::close() {
   platform_.virtualInput.close();
 }
 
-// The settings file's [input] backend, unless the command line said otherwise for this run; a
-// name the file should not hold leaves auto, with one line.
+// The settings file's [input] backend, unless the command line said otherwise for this run.
 void Outputs::routeKeys() {
-  std::optional<InputBackend> backend = options_.input;
-  if (!backend) {
-    backend = parseInputBackend(state_.inputBackend);
-  }
-  if (!backend) {
-    say("[input] backend=" + state_.inputBackend + " is none of auto, x11, uinput; using auto");
-    backend = InputBackend::kAuto;
-  }
-  platform_.virtualInput.routeKeys(*backend);
+  platform_.virtualInput.routeKeys(options_.input.value_or(state_.inputBackend));
 }
 
-// The settings file's [movement] model; a name the file should not hold leaves the steady
-// model, with one line.
 void Outputs::chooseModel() {
-  MovementModel model = MovementModel::kSteady;
-  if (!parseMovementModel(state_.movementModel, model)) {
-    say("[movement] model=" + state_.movementModel + " is neither steady nor flag; using steady");
-  }
-  intent_.setModel(model);
+  intent_.setModel(state_.movementModel);
 }
 
 // The OSC output runs when the settings file or the command line switches it on and its
-// destination is well formed; otherwise it stays off, with one line on stderr saying why.
+// destination is well formed; otherwise it stays off, with one report line saying why.
 void Outputs::startOsc() {
   const OscOption& option = options_.osc;
-  if (!option.on && state_.oscEnabled != 1) {
+  if (!option.on && !state_.oscEnabled) {
     return;
   }
   std::string error;
   const std::optional<OscDestination> destination = parseOscDestination(
       option.host.value_or(state_.oscHost), option.port.value_or(state_.oscPort), error);
   if (!destination) {
-    say("OSC output off: " + error);
+    reportLine("veltrad", "OSC output off: " + error);
     return;
   }
   if (platform_.osc.open(destination->host, destination->port)) {
@@ -138,11 +119,7 @@ void Outputs::startOsc() {
 // The gamepad runs when the settings file or the command line switches it on and the system
 // lets the program make it; the backend has said why when it does not.
 void Outputs::startGamepad() {
-  if (state_.gamepadEnabled != 0 && state_.gamepadEnabled != 1) {
-    say("[gamepad] enabled=" + std::to_string(state_.gamepadEnabled) +
-        " is neither 0 nor 1; the gamepad stays off");
-  }
-  if (!options_.gamepad && state_.gamepadEnabled != 1) {
+  if (!options_.gamepad && !state_.gamepadEnabled) {
     return;
   }
   if (Gamepad* pad = platform_.virtualInput.openGamepad()) {

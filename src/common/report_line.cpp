@@ -43,8 +43,10 @@ void moveAsideWhenFull(const ReportLog& log, std::size_t adding) {
 
 }  // namespace
 
-void reportLine(std::string_view line) {
-  std::string whole(line);
+void reportLine(std::string_view source, std::string_view text) {
+  std::string whole(source);
+  whole += ": ";
+  whole += text;
   whole += '\n';
   std::fputs(whole.c_str(), stderr);
   std::fflush(stderr);

@@ -4,6 +4,9 @@
 #include <cstdint>
 #include <string>
 
+#include "locomotion/movement_model.h"
+#include "platform/input_backend.h"
+
 struct SensorLink;
 
 // The walking state: the user's settings, the calibration maxima, the step
@@ -68,21 +71,19 @@ struct WalkState {
 
   // Settings of the OSC output for VR apps (stored in the settings file's
   // optional "osc" section, which also holds their defaults). Host and port
-  // are kept as written and checked when the output starts.
-  std::int32_t oscEnabled = 0;  // 1: on
+  // are kept as written and checked, with the command line's, when the output
+  // starts.
+  bool oscEnabled = false;
   std::string oscHost;
   std::string oscPort;
 
   // Settings of the virtual gamepad and of the way the emulated keys go (the optional
-  // "gamepad" and "input" sections). The way is kept as written ("auto", "x11", "uinput") and
-  // checked when the keys are prepared.
-  std::int32_t gamepadEnabled = 0;  // 1: on
-  std::string inputBackend;
+  // "gamepad" and "input" sections).
+  bool gamepadEnabled = false;
+  InputBackend inputBackend = InputBackend::kAuto;
 
-  // How the outputs decide walking (the optional "movement" section): "steady" from the feet,
-  // or "flag" from the walking flag frame by frame. Kept as written and checked when the
-  // outputs start.
-  std::string movementModel;
+  // How the outputs decide walking (the optional "movement" section).
+  MovementModel movementModel = MovementModel::kSteady;
 
   // Derives the walking state from the link's current sample. Runs on every
   // processing pass; the per-frame work (walking decision, step counting,

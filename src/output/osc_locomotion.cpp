@@ -2,9 +2,6 @@
 
 namespace {
 
-// Each stop goes out this often, so one lost datagram cannot leave the user
-// walking.
-constexpr int kStopRepeats = 3;
 // While anything moves, all three values are sent again this often (seconds),
 // which also mends a lost change.
 constexpr double kRefreshSeconds = 0.5;
@@ -22,7 +19,7 @@ void OscLocomotion::send(const MovementAxes& axes, double now) {
     if (sentKnown_ && sent_ == axes) {
       return;
     }
-    for (int i = 0; i < kStopRepeats; ++i) {
+    for (int i = 0; i < kOscStopRepeats; ++i) {
       sendAll(axes);
     }
     refreshedAt_ = now;

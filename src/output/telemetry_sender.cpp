@@ -1,16 +1,16 @@
 #include "output/telemetry_sender.h"
 
 #include <charconv>
-#include <iostream>
 #include <string>
 
+#include "common/report_line.h"
 #include "platform/datagram_sender.h"
 
 namespace {
 
 // The values that keep the record from fitting, named, on one line.
 void reportOverflow(const WalkState& state) {
-  std::string line = "telemetry: the record does not fit in 255 bytes and is not sent while";
+  std::string line = "the record does not fit in 255 bytes and is not sent while";
   const char* separator = " ";
   for (const TelemetryField& field : fieldsOverflowingTheRecord(state)) {
     char digits[32];
@@ -18,7 +18,7 @@ void reportOverflow(const WalkState& state) {
     line.append(separator).append(field.name).append("=").append(digits, end);
     separator = ", ";
   }
-  std::cerr << line << '\n';
+  reportLine("telemetry", line);
 }
 
 }  // namespace

@@ -76,20 +76,6 @@ std::int64_t middleOf(const std::array<std::int64_t, 4>& values, int count) {
 
 }  // namespace
 
-std::string_view movementModelName(MovementModel model) {
-  return model == MovementModel::kFlag ? "flag" : "steady";
-}
-
-bool parseMovementModel(std::string_view name, MovementModel& model) {
-  for (const MovementModel candidate : {MovementModel::kSteady, MovementModel::kFlag}) {
-    if (name == movementModelName(candidate)) {
-      model = candidate;
-      return true;
-    }
-  }
-  return false;
-}
-
 void WalkIntent::setModel(MovementModel model) {
   model_ = model;
 }

@@ -4,19 +4,12 @@
 #include <cstdint>
 #include <string_view>
 
+#include "locomotion/movement_model.h"
 #include "output/foot_contact.h"
 #include "output/heading_zone.h"
 #include "output/step_cadence.h"
 
 struct WalkState;
-
-// How the outputs decide walking: from the feet (steady, the default), or from the walking flag
-// frame by frame, as the flag and zones of the walking state give it.
-enum class MovementModel { kSteady, kFlag };
-
-// The settings file's names of the models ("steady", "flag"), and back; nothing for another.
-std::string_view movementModelName(MovementModel model);
-bool parseMovementModel(std::string_view name, MovementModel& model);
 
 // What walking asks of every output on a pass: keys, mouse turn, gamepad, OSC and the graph
 // follow this and decide nothing of their own.

@@ -1,8 +1,9 @@
 #include "platform/guardian_watch.h"
 
 #include <chrono>
-#include <cstdio>
 #include <utility>
+
+#include "common/report_line.h"
 
 namespace {
 
@@ -26,18 +27,13 @@ bool beatAndTakeLetGo(GuardianHeartbeat& heartbeat) {
 
 GuardianWatch::GuardianWatch(GuardianHeartbeat* heartbeat, OscSender& osc, LetGo letGo)
     : heartbeat_(heartbeat),
-      osc_(osc),
+      oscDestination_(osc),
       letGo_(std::move(letGo)),
       passesSeen_(heartbeat != nullptr ? heartbeat->passes.load() : 0),
       lastPassMs_(nowMs()) {}
 
 void GuardianWatch::take(const HeldOutputs& told) {
-  if (told.oscHost != held_.oscHost || told.oscPort != held_.oscPort) {
-    osc_.close();
-    if (!told.oscHost.empty()) {
-      osc_.open(told.oscHost, told.oscPort);
-    }
-  }
+  oscDestination_.follow(told);
   held_ = told;
 }
 
@@ -59,10 +55,9 @@ void GuardianWatch::look() {
   letGoSincePass_ = true;
   heartbeat_->letGo.store(true);
   if (!stopReported_) {
-    std::fputs(
-        "guardian: the program has not run for a quarter of a second (stopped or hung); let go "
-        "of its keys and the VR app's movement until it runs again\n",
-        stderr);
+    reportLine("guardian",
+               "the program has not run for a quarter of a second (stopped or hung); let go of "
+               "its keys and the VR app's movement until it runs again");
     stopReported_ = true;
   }
 }
@@ -72,6 +67,5 @@ void GuardianWatch::programEnded() {
     return;
   }
   letGo_(held_);
-  std::fputs("guardian: the program ended while holding keys or moving a VR app; let go of them\n",
-             stderr);
+  reportLine("guardian", "the program ended while holding keys or moving a VR app; let go of them");
 }

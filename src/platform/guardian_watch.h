@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "platform/held_outputs.h"
+#include "platform/let_go.h"
 #include "platform/osc_sender.h"
 
 // The page the program and its guardian share. Lock-free atomics work across processes.
@@ -45,7 +46,7 @@ class GuardianWatch {
 
  private:
   GuardianHeartbeat* heartbeat_;
-  OscSender& osc_;
+  OscDestinationFollower oscDestination_;
   LetGo letGo_;
   HeldOutputs held_;
   std::uint64_t passesSeen_ = 0;

@@ -4,6 +4,10 @@
 #include <string>
 #include <string_view>
 
+// Each stop (an axis sent to 0) goes out this often, so one lost datagram cannot leave the user
+// walking in a VR app.
+inline constexpr int kOscStopRepeats = 3;
+
 // Sends Open Sound Control messages over UDP to one destination. Nothing is
 // ever received.
 class OscSender {

@@ -1,12 +1,7 @@
 #pragma once
 
 #include "platform/gamepad.h"
-
-// Which way the emulated keys and mouse go: through the display server (X11's XTest, Windows'
-// SendInput), or through a virtual keyboard and pointer that the kernel makes (Linux uinput),
-// which every program reads under any display server; auto picks uinput on a Wayland session
-// that may make them.
-enum class InputBackend { kAuto, kX11, kUinput };
+#include "platform/input_backend.h"
 
 // Input devices of the program's own that the system shows to every program as if they were
 // plugged in. Main thread only.

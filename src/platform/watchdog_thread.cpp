@@ -1,7 +1,8 @@
 #include "platform/watchdog_thread.h"
 
 #include <chrono>
-#include <iostream>
+
+#include "common/report_line.h"
 
 namespace {
 
@@ -24,6 +25,7 @@ WatchdogThread::WatchdogThread(HeldOutputsRecord& held, InputInjector& input, Os
     : held_(held),
       input_(input),
       osc_(osc),
+      oscDestination_(osc),
       suspension_(std::move(suspension)),
       lastBeatMs_(nowMs()),
       thread_([this] { watch(); }) {}
@@ -46,7 +48,7 @@ void WatchdogThread::watch() {
   std::unique_lock lock(mutex_);
   while (!wake_.wait_for(lock, kLookInterval, [this] { return stopping_; })) {
     const HeldOutputs held = held_.now();
-    followOscDestination(held);
+    oscDestination_.follow(held);
     if (suspension_.takeRequest && suspension_.takeRequest()) {
       lock.unlock();
       letGoAndStop();
@@ -61,8 +63,9 @@ void WatchdogThread::watch() {
     held_.centreGamepad();
     letGoSinceBeat_.store(true);
     if (!stallReported_) {
-      std::cerr << "watchdog: the main loop stopped for a quarter of a second; let go of the "
-                   "keys, the mouse button, the VR app's movement and the gamepad's sticks\n";
+      reportLine("watchdog",
+                 "the main loop stopped for a quarter of a second; let go of the keys, the mouse "
+                 "button, the VR app's movement and the gamepad's sticks");
       stallReported_ = true;
     }
   }
@@ -83,16 +86,4 @@ void WatchdogThread::letGoAndStop() {
   }
   suspension_.stop();
   held_.pause(false);
-}
-
-void WatchdogThread::followOscDestination(const HeldOutputs& held) {
-  if (held.oscHost == oscHost_ && held.oscPort == oscPort_) {
-    return;
-  }
-  osc_.close();
-  if (!held.oscHost.empty()) {
-    osc_.open(held.oscHost, held.oscPort);
-  }
-  oscHost_ = held.oscHost;
-  oscPort_ = held.oscPort;
 }

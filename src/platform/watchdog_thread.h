@@ -8,7 +8,8 @@
 #include <string>
 #include <thread>
 
-#include "platform/held_outputs.h"
+#include "platform/held_outputs_record.h"
+#include "platform/let_go.h"
 #include "platform/watchdog.h"
 
 // The watchdog's work, the same on every system: a thread that looks every 25 ms whether the
@@ -35,9 +36,6 @@ class WatchdogThread final : public Watchdog {
 
  private:
   void watch();
-  // The OSC connection follows the program's destination, so that the lookup of a name is done
-  // by the time zeros must go out.
-  void followOscDestination(const HeldOutputs& held);
 
   // Lets go before the process stops: nothing new is pressed from then on, what the loop sent
   // before reaches the system with its next pass, and then all of it is let go of.
@@ -46,9 +44,8 @@ class WatchdogThread final : public Watchdog {
   HeldOutputsRecord& held_;
   InputInjector& input_;
   OscSender& osc_;
+  OscDestinationFollower oscDestination_;
   Suspension suspension_;
-  std::string oscHost_;  // the destination osc_ is open for; empty while closed
-  std::uint16_t oscPort_ = 0;
   std::atomic<std::int64_t> lastBeatMs_;
   std::atomic<bool> letGoSinceBeat_{false};
   bool stallReported_ = false;

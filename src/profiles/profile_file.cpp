@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <ostream>
 #include <system_error>
 
 #include "common/ascii_text.h"
@@ -71,7 +70,7 @@ std::string profileFileText(const ProfileMatch& match, std::string_view settings
   return text.append(settingsText);
 }
 
-std::vector<Profile> loadProfiles(const std::string& folder, std::ostream& report) {
+std::vector<Profile> loadProfiles(const std::string& folder, const ReportLines& report) {
   namespace fs = std::filesystem;
   std::vector<fs::path> files;
   std::error_code error;
@@ -90,12 +89,12 @@ std::vector<Profile> loadProfiles(const std::string& folder, std::ostream& repor
     std::string whyNot;
     const std::optional<std::string> text = readSettingsFileText(path, whyNot);
     if (!text) {
-      report << "profiles: skipping " << path << ": " << whyNot << '\n';
+      report("profiles", "skipping " + path + ": " + whyNot);
       continue;
     }
     std::optional<Profile> profile = parseProfile(utf8FromPath(file.stem()), path, *text);
     if (!profile) {
-      report << "profiles: skipping " << path << ": no [match] with exe=, class= or title=\n";
+      report("profiles", "skipping " + path + ": no [match] with exe=, class= or title=");
       continue;
     }
     profiles.push_back(std::move(*profile));
@@ -104,7 +103,7 @@ std::vector<Profile> loadProfiles(const std::string& folder, std::ostream& repor
 }
 
 std::optional<std::size_t> findProfile(const std::vector<Profile>& profiles,
-                                       const FocusedWindow& window, std::ostream& report) {
+                                       const FocusedWindow& window, const ReportLines& report) {
   std::optional<std::size_t> found;
   for (std::size_t index = 0; index < profiles.size(); ++index) {
     if (!profiles[index].match.matches(window)) {
@@ -114,8 +113,8 @@ std::optional<std::size_t> findProfile(const std::vector<Profile>& profiles,
       found = index;
       continue;
     }
-    report << "profiles: " << profiles[index].name << " matches " << window.exe << " too; using "
-           << profiles[*found].name << '\n';
+    report("profiles", profiles[index].name + " matches " + window.exe + " too; using " +
+                           profiles[*found].name);
     break;
   }
   return found;

@@ -1,12 +1,12 @@
 #pragma once
 
 #include <cstddef>
-#include <iosfwd>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "common/report_line.h"
 #include "platform/focus_watch.h"
 
 // Which windows a profile is for: every rule given must hold; an empty one is not given.
@@ -44,12 +44,12 @@ std::string profileFileText(const ProfileMatch& match, std::string_view settings
 // Every profile in `folder`, in name order (byte order of the UTF-8 names). A file that cannot
 // be read or has no usable [match] is left out with one line on `report` naming it. No folder:
 // no profiles, nothing said.
-std::vector<Profile> loadProfiles(const std::string& folder, std::ostream& report);
+std::vector<Profile> loadProfiles(const std::string& folder, const ReportLines& report);
 
 // The first profile that matches `window`; when a later one matches too, says so in one line on
 // `report`. Nothing when none matches.
 std::optional<std::size_t> findProfile(const std::vector<Profile>& profiles,
-                                       const FocusedWindow& window, std::ostream& report);
+                                       const FocusedWindow& window, const ReportLines& report);
 
 // A file name for a new profile for `window` that no profile in `folder` has yet: the
 // executable's name without its extension (or the class), reduced to letters, digits, '-', '_'

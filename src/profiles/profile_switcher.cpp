@@ -3,17 +3,19 @@
 #include <algorithm>
 #include <filesystem>
 #include <optional>
-#include <ostream>
-#include <sstream>
+#include <string_view>
 #include <system_error>
 #include <utility>
 
 #include "common/utf8_path.h"
 #include "settings/settings_file.h"
 
-ProfileSwitcher::ProfileSwitcher(WalkState& state, std::string folder, std::ostream& report,
+ProfileSwitcher::ProfileSwitcher(WalkState& state, std::string folder, ReportLines report,
                                  Effects effects)
-    : state_(state), folder_(std::move(folder)), report_(report), effects_(std::move(effects)) {}
+    : state_(state),
+      folder_(std::move(folder)),
+      report_(std::move(report)),
+      effects_(std::move(effects)) {}
 
 void ProfileSwitcher::start() {
   copyProfileSettings(state_, main_);
@@ -24,10 +26,10 @@ void ProfileSwitcher::load(const std::string& mainPath) {
   std::string whyNot;
   const std::optional<std::string> text = readSettingsFileText(mainPath, whyNot);
   if (!text) {
-    report_ << "settings: cannot read " << mainPath << " (" << whyNot << "); using the defaults\n";
+    report_("settings", "cannot read " + mainPath + " (" + whyNot + "); using the defaults");
   }
   mainText_ = text.value_or("");
-  loadSettingsFromText(state_, mainText_);
+  loadSettingsFromText(state_, mainText_, report_);
   start();
 }
 
@@ -96,7 +98,7 @@ bool ProfileSwitcher::createForLastWindow() {
   std::filesystem::create_directories(pathFromUtf8(folder_), error);
   profile.fileText = profileFileText(profile.match, profile.settingsText);
   saveSettingsText(profile.fileText, profile.path);
-  report_ << "profiles: made " << profile.path << '\n';
+  report_("profiles", "made " + profile.path);
   const auto before =
       std::find_if(profiles_.begin(), profiles_.end(),
                    [&profile](const Profile& other) { return profile.name < other.name; });
@@ -178,7 +180,7 @@ void ProfileSwitcher::layOverMain() {
   }
   copyProfileSettings(main_, state_);
   if (const Profile* profile = find(active_)) {
-    applyProfileSettingsText(state_, profile->settingsText);
+    applyProfileSettingsText(state_, profile->settingsText, report_);
   }
   copyProfileSettings(state_, applied_);
 }
@@ -208,12 +210,12 @@ bool ProfileSwitcher::takeMainEdit(const std::string& mainPath) {
   WalkState base;
   loadSettingsFromText(base, mainText_);
   WalkState merged;
-  loadSettingsFromText(merged, *text);
+  loadSettingsFromText(merged, *text, report_);
   keepOwnChanges(base, mine, merged);
   copySettings(merged, state_);
   copyProfileSettings(merged, main_);
   mainText_ = *text;
-  report_ << "settings: took the edit of " << mainPath << " made outside the program\n";
+  report_("settings", "took the edit of " + mainPath + " made outside the program");
   return true;
 }
 
@@ -230,15 +232,15 @@ bool ProfileSwitcher::takeProfileEdits() {
     }
     profile.settingsText = keepOwnProfileChanges(profile.fileText, profile.settingsText, *text);
     profile.fileText = *text;
-    report_ << "profiles: took the edit of " << profile.path << " made outside the program\n";
+    report_("profiles", "took the edit of " + profile.path + " made outside the program");
     taken = true;
   }
-  std::ostringstream skipped;
-  for (Profile& added : loadProfiles(folder_, skipped)) {
+  const ReportLines unsaid = [](std::string_view, std::string_view) {};
+  for (Profile& added : loadProfiles(folder_, unsaid)) {
     if (find(added.name) != nullptr) {
       continue;
     }
-    report_ << "profiles: took " << added.path << ", made outside the program\n";
+    report_("profiles", "took " + added.path + ", made outside the program");
     const auto before =
         std::find_if(profiles_.begin(), profiles_.end(),
                      [&added](const Profile& other) { return added.name < other.name; });

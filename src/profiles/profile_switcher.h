@@ -1,7 +1,6 @@
 #pragma once
 
 #include <functional>
-#include <iosfwd>
 #include <optional>
 #include <string>
 #include <vector>
@@ -29,7 +28,7 @@ class ProfileSwitcher {
   // one profile whatever is in front.
   enum class Choice { kFollowFocus, kMain, kPinned };
 
-  ProfileSwitcher(WalkState& state, std::string folder, std::ostream& report, Effects effects);
+  ProfileSwitcher(WalkState& state, std::string folder, ReportLines report, Effects effects);
 
   // Once the main settings are loaded into the state: remembers them and reads the profiles.
   void start();
@@ -83,7 +82,7 @@ class ProfileSwitcher {
 
   WalkState& state_;
   std::string folder_;
-  std::ostream& report_;
+  ReportLines report_;
   Effects effects_;
   WalkState main_;     // the main settings, while a profile is in force
   WalkState applied_;  // the settings as the active profile set them, to see edits

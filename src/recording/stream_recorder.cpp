@@ -98,7 +98,7 @@ void StreamRecorder::reap() {
 void StreamRecorder::fail(const std::string& line) {
   tap_.disarm();
   failure_ = line;
-  reportLine("recording: stopped, " + line);
+  reportLine("recording", "stopped, " + line);
   failed_.store(true, std::memory_order_release);
 }
 

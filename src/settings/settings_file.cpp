@@ -1,6 +1,8 @@
 #include "settings/settings_file.h"
 
 #include <algorithm>
+#include <array>
+#include <cassert>
 #include <charconv>
 #include <cstdint>
 #include <cstdio>
@@ -16,6 +18,7 @@
 #include <vector>
 
 #include "common/ascii_text.h"
+#include "common/enum_names.h"
 #include "common/number_text.h"
 #include "common/report_line.h"
 #include "common/utf8_path.h"
@@ -23,8 +26,10 @@
 
 namespace {
 
-// Whether a float setting is held within 0 and 1 when it is read.
-enum class Range { kAny, kZeroToOne };
+// The values a setting takes beyond its type's own: a float any, or held within 0 and 1 when it
+// is read; an on/off key 0 or 1; a choice one of its names. A value outside an on/off key's or
+// a choice's range gives the setting's default, with one report line.
+enum class Range { kAny, kZeroToOne, kOffOrOn, kOneOfItsNames };
 
 // Calls visit(section, key, defaultText, range, field...) for every stored
 // setting, in the order the writer writes them, with that setting's field of
@@ -60,12 +65,12 @@ void forEachSetting(Visit visit, States&... states) {
   visit("emulation", "moveBackKeyCode", "83", Range::kAny, states.moveBackKeyCode...);
   visit("emulation", "moveLeftKeyCode", "65", Range::kAny, states.moveLeftKeyCode...);
   visit("emulation", "moveRightKeyCode", "68", Range::kAny, states.moveRightKeyCode...);
-  visit("osc", "enabled", "0", Range::kAny, states.oscEnabled...);
+  visit("osc", "enabled", "0", Range::kOffOrOn, states.oscEnabled...);
   visit("osc", "host", "127.0.0.1", Range::kAny, states.oscHost...);
   visit("osc", "port", "9000", Range::kAny, states.oscPort...);
-  visit("gamepad", "enabled", "0", Range::kAny, states.gamepadEnabled...);
-  visit("input", "backend", "auto", Range::kAny, states.inputBackend...);
-  visit("movement", "model", "steady", Range::kAny, states.movementModel...);
+  visit("gamepad", "enabled", "0", Range::kOffOrOn, states.gamepadEnabled...);
+  visit("input", "backend", "auto", Range::kOneOfItsNames, states.inputBackend...);
+  visit("movement", "model", "steady", Range::kOneOfItsNames, states.movementModel...);
 }
 
 // The device's own settings: its port, whether it calibrates itself, its calibration maxima
@@ -155,17 +160,50 @@ std::optional<std::string> findValue(const std::vector<std::string_view>& lines,
   return std::nullopt;
 }
 
-void storeValue(std::string& field, const std::string& text, Range) {
-  field = text;
+// The names of a choice's values, by value, as the file spells them.
+const auto& namesOf(InputBackend) {
+  return kInputBackendNames;
 }
 
-void storeValue(std::int32_t& field, const std::string& text, Range) {
+const auto& namesOf(MovementModel) {
+  return kMovementModelNames;
+}
+
+// Stores the value of `text` into `field`. False, leaving `field` as it was, when the text is
+// outside the setting's range: the caller gives it the default.
+bool storeValue(std::string& field, const std::string& text, Range) {
+  field = text;
+  return true;
+}
+
+bool storeValue(std::int32_t& field, const std::string& text, Range) {
   field = parseInteger(text.c_str());
+  return true;
+}
+
+// Read as an integer, so "1yes" is on as it always was.
+bool storeValue(bool& field, const std::string& text, [[maybe_unused]] Range range) {
+  assert(range == Range::kOffOrOn);
+  const std::int32_t value = parseInteger(text.c_str());
+  if (value != 0 && value != 1) {
+    return false;
+  }
+  field = value == 1;
+  return true;
+}
+
+template <typename Choice>
+requires std::is_enum_v<Choice>
+bool storeValue(Choice& field, const std::string& text, [[maybe_unused]] Range range) {
+  assert(range == Range::kOneOfItsNames);
+  const std::optional<Choice> value = enumNamed<Choice>(text, namesOf(field));
+  field = value.value_or(field);
+  return value.has_value();
 }
 
 // Converted in double precision, then rounded to single. The clamp lets NaN
 // through: neither comparison holds for it.
-void storeValue(float& field, const std::string& text, Range range) {
+bool storeValue(float& field, const std::string& text, Range range) {
   float value = static_cast<float>(parseDecimal(text.c_str(), text.size()));
   if (range == Range::kZeroToOne) {
     if (value <= 0.0f) {
@@ -175,6 +213,7 @@ void storeValue(float& field, const std::string& text, Range range) {
     }
   }
   field = value;
+  return true;
 }
 
 // A text that the reader would change (blanks at its ends, or a pair of enclosing quotes that
@@ -193,6 +232,46 @@ void appendValue(std::string& text, std::int32_t value) {
   char digits[16];
   const auto result = std::to_chars(digits, digits + sizeof digits, value);
   text.append(digits, result.ptr);
+}
+
+void appendValue(std::string& text, bool value) {
+  text.append(value ? "1" : "0");
+}
+
+template <typename Choice>
+requires std::is_enum_v<Choice>
+void appendValue(std::string& text, Choice value) {
+  text.append(namesOf(value)[static_cast<std::size_t>(value)]);
+}
+
+// The values an on/off key or a choice takes, as a report names them: "0, 1".
+template <typename Field>
+std::string valuesText(const Field& field) {
+  std::string text;
+  if constexpr (std::is_same_v<Field, bool>) {
+    text = "0, 1";
+  } else if constexpr (std::is_enum_v<Field>) {
+    for (const std::string_view name : namesOf(field)) {
+      text.append(text.empty() ? "" : ", ").append(name);
+    }
+  }
+  return text;
+}
+
+// Stores the value of `text` into `field`; a text outside the setting's range gives the
+// default instead, said on `report` when there is one.
+template <typename Field>
+void storeOrDefault(Field& field, std::string_view section, std::string_view key,
+                    const std::string& text, const char* defaultText, Range range,
+                    const ReportLines& report) {
+  if (storeValue(field, text, range)) {
+    return;
+  }
+  storeValue(field, defaultText, range);
+  if (report) {
+    report("settings", "[" + std::string(section) + "] " + std::string(key) + "=" + text +
+                           " is none of " + valuesText(field) + "; using " + defaultText);
+  }
 }
 
 // Two decimals of the single-precision value widened to double, so a value
@@ -298,36 +377,38 @@ bool readAtMost(const std::filesystem::path& file, std::uintmax_t limit, std::st
 }
 
 void reportReadFailure(const std::string& path, const std::string& reason) {
-  reportLine("settings: cannot read " + path + " (" + reason + "); using the defaults");
+  reportLine("settings", "cannot read " + path + " (" + reason + "); using the defaults");
 }
 
 // A save that failed leaves the previous file as it was; the user learns why in one line.
 void reportSaveFailure(const std::string& path, const std::string& reason) {
-  reportLine("settings: cannot save " + path + ": " + reason);
+  reportLine("settings", "cannot save " + path + ": " + reason);
 }
 
 }  // namespace
 
-void loadSettingsFromText(WalkState& state, std::string_view iniText) {
+void loadSettingsFromText(WalkState& state, std::string_view iniText, const ReportLines& report) {
   const std::vector<std::string_view> lines = splitLines(iniText);
   forEachSetting(
-      [&lines](std::string_view section, std::string_view key, const char* defaultText, Range range,
-               auto& field) {
-        storeValue(field, findValue(lines, section, key).value_or(defaultText), range);
+      [&](std::string_view section, std::string_view key, const char* defaultText, Range range,
+          auto& field) {
+        storeOrDefault(field, section, key, findValue(lines, section, key).value_or(defaultText),
+                       defaultText, range, report);
       },
       state);
 }
 
-void applyProfileSettingsText(WalkState& state, std::string_view iniText) {
+void applyProfileSettingsText(WalkState& state, std::string_view iniText,
+                              const ReportLines& report) {
   const std::vector<std::string_view> lines = splitLines(iniText);
   forEachSetting(
-      [&lines](std::string_view section, std::string_view key, const char*, Range range,
-               auto& field) {
+      [&](std::string_view section, std::string_view key, const char* defaultText, Range range,
+          auto& field) {
         if (isDeviceSetting(section, key)) {
           return;
         }
         if (const auto value = findValue(lines, section, key)) {
-          storeValue(field, *value, range);
+          storeOrDefault(field, section, key, *value, defaultText, range, report);
         }
       },
       state);
@@ -402,7 +483,7 @@ std::string keepOwnProfileChanges(std::string_view baseText, std::string_view mi
   std::string_view currentSection;
   const WalkState types{};
   forEachSetting(
-      [&](std::string_view section, std::string_view key, const char*, Range range,
+      [&](std::string_view section, std::string_view key, const char* defaultText, Range range,
           const auto& typed) {
         if (isDeviceSetting(section, key)) {
           return;
@@ -412,7 +493,7 @@ std::string keepOwnProfileChanges(std::string_view baseText, std::string_view mi
           std::optional<std::string> value;
           if (const auto raw = findValue(lines, section, key)) {
             std::remove_cvref_t<decltype(typed)> field{};
-            storeValue(field, *raw, range);
+            storeOrDefault(field, section, key, *raw, defaultText, range, {});
             appendValue(value.emplace(), field);
           }
           return value;
@@ -479,7 +560,7 @@ void loadSettings(WalkState& state, const std::string& path) {
     reportReadFailure(path, whyNot);
   }
   // A missing file is the first start: every default, nothing to tell.
-  loadSettingsFromText(state, text.value_or(""));
+  loadSettingsFromText(state, text.value_or(""), reportLine);
 }
 
 std::string settingsFileText(const WalkState& state) {

@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "common/report_line.h"
+
 struct WalkState;
 
 // The settings file: an INI text with the sections "param" and "emulation"
@@ -16,12 +18,16 @@ inline constexpr const char* kStartupSettingsPath = "./veltrad.ini";
 
 // Fills the settings fields of `state` (comID .. moveRightKeyCode, loadMax,
 // numStep) from the file at `path`; every key that is missing, or the whole
-// file when it is missing or unreadable, takes its default. Other fields are
-// left alone.
+// file when it is missing or unreadable, takes its default. So does a key
+// whose value is none of those its setting takes (an on/off key not 0 or 1, a
+// name not among its choices), said in one report line. Other fields are left
+// alone.
 void loadSettings(WalkState& state, const std::string& path);
 
-// Same, from file text already in memory; "" gives every default.
-void loadSettingsFromText(WalkState& state, std::string_view iniText);
+// Same, from file text already in memory; "" gives every default. A value
+// outside its setting's choices is said on `report` when there is one.
+void loadSettingsFromText(WalkState& state, std::string_view iniText,
+                          const ReportLines& report = {});
 
 // The exact file content the writer produces for `state`: both sections,
 // every key in a fixed order, floats with two decimals, CR LF line ends.
@@ -48,8 +54,10 @@ std::optional<std::string> readSettingsFileText(const std::string& path, std::st
 // program they are for is in front. The device's own settings (comID, autoCalibration, the
 // calibration maxima and the step total) never come from a profile nor go into one.
 
-// Stores into `state` the keys that `iniText` gives; every other field keeps its value.
-void applyProfileSettingsText(WalkState& state, std::string_view iniText);
+// Stores into `state` the keys that `iniText` gives; every other field keeps its value. A value
+// outside its setting's choices gives the default, said on `report` when there is one.
+void applyProfileSettingsText(WalkState& state, std::string_view iniText,
+                              const ReportLines& report = {});
 
 // Copies every setting from `from` to `to`, exactly (no text between).
 void copySettings(const WalkState& from, WalkState& to);

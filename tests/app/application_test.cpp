@@ -410,8 +410,8 @@ TEST(Application, GamepadAndInputWayComeFromTheCommandLineOrTheSettingsFile) {
        false,
        InputBackend::kAuto,
        0,
-       "veltrad: [input] backend=wayland is none of auto, x11, uinput; using auto\n"
-       "veltrad: [gamepad] enabled=2 is neither 0 nor 1; the gamepad stays off\n"},
+       "settings: [gamepad] enabled=2 is none of 0, 1; using 0\n"
+       "settings: [input] backend=wayland is none of auto, x11, uinput; using auto\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
@@ -430,8 +430,9 @@ TEST(Application, GamepadAndInputWayComeFromTheCommandLineOrTheSettingsFile) {
       EXPECT_EQ(testing::internal::GetCapturedStderr(), c.error);
       EXPECT_EQ(run.fake.virtualInput.route, c.route);
       EXPECT_EQ(run.fake.virtualInput.gamepadOpens, c.gamepadOpens);
-      // Nothing of the command line is saved; the file's own values are written back as read.
-      if (*c.file == '\0') {
+      // Nothing of the command line is saved; the file's own values are written back as read,
+      // and a value out of its range as the default the program took.
+      if (*c.file == '\0' || *c.error != '\0') {
         EXPECT_EQ(fileText(kSettingsFile), settingsFileText(defaultSettings()));
       } else {
         EXPECT_TRUE(fileText(kSettingsFile).ends_with(before.substr(before.find('[')))) << before;
@@ -923,7 +924,7 @@ TEST(Application, SettingsFileEditedOutsideIsShownAtOnceAndKeptWithThePanelsChan
     auto& run = *new ProgramRun();
     WalkState edited = defaultSettings();
     edited.walkFThreshold = 0.12f;
-    edited.oscEnabled = 1;
+    edited.oscEnabled = true;
     run.script([&run] { run.click(kThresholdFLUpButton); });
     run.script([&run, &edited] {
       std::ofstream(kSettingsFile, std::ios::binary) << settingsFileText(edited);

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <iterator>
 #include <string>
+#include <string_view>
 
 #include "file_text.h"
 
@@ -28,9 +29,9 @@ class ReportLogTest : public testing::Test {
 };
 
 TEST_F(ReportLogTest, LinesGoToTheLogOnlyOnceItIsKept) {
-  reportLine("before the log");
+  reportLine("test", "before the log");
   keepReportLog(log_);
-  reportLine("win32: cannot open COM3: in use by another program");
+  reportLine("win32", "cannot open COM3: in use by another program");
   const std::string text = fileText(log_);
   EXPECT_EQ(text.find("before the log"), std::string::npos);
   // "YYYY-MM-DD HH:MM:SS " then the line.
@@ -48,7 +49,7 @@ TEST_F(ReportLogTest, StaysWithinItsLimitKeepingOneOldFile) {
   keepReportLog(log_, kLimit);
   const std::string line(80, 'x');
   for (int i = 0; i < 100; ++i) {
-    reportLine(line + std::to_string(i));
+    reportLine("test", line + std::to_string(i));
     ASSERT_LE(std::filesystem::file_size(log_), kLimit) << i;
   }
   const std::string newest = fileText(log_);
@@ -57,7 +58,9 @@ TEST_F(ReportLogTest, StaysWithinItsLimitKeepingOneOldFile) {
   EXPECT_FALSE(old.empty());
   EXPECT_LE(old.size(), kLimit);
   // Nothing lost between the two: the old file ends with the line before the newest file's first.
-  const std::string firstNew = newest.substr(20, newest.find('\n') - 20);
+  // "YYYY-MM-DD HH:MM:SS test: " stands before each line's own text.
+  const std::size_t textStart = 20 + std::string_view("test: ").size();
+  const std::string firstNew = newest.substr(textStart, newest.find('\n') - textStart);
   const int firstNumber = std::stoi(firstNew.substr(line.size()));
   EXPECT_TRUE(old.ends_with(line + std::to_string(firstNumber - 1) + "\n"));
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder_),

@@ -14,7 +14,7 @@
 #include "platform/fake/fake_input_injector.h"
 #include "platform/fake/fake_osc_sender.h"
 #include "platform/guardian_watch.h"
-#include "platform/held_outputs.h"
+#include "platform/held_outputs_record.h"
 #include "platform/watchdog_thread.h"
 #include "wait_until.h"
 

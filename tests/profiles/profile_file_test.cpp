@@ -4,10 +4,10 @@
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "collected_report.h"
 #include "default_settings.h"
 #include "file_text.h"
 #include "locomotion/walk_state.h"
@@ -70,7 +70,7 @@ TEST(ProfileFile, LaysOnlyItsOwnKeysOverTheMainSettings) {
                            "[osc]\nenabled=1\n");
   EXPECT_EQ(state.walkSpeedFB, 0.75f);
   EXPECT_EQ(state.appMode, kAppModeVr);
-  EXPECT_EQ(state.oscEnabled, 1);
+  EXPECT_TRUE(state.oscEnabled);
   EXPECT_EQ(state.thresholdFL, -30.0f);
   // The device's own settings stay the main file's.
   EXPECT_EQ(state.comID, 7);
@@ -130,7 +130,7 @@ class ProfileFolder : public ::testing::Test {
   }
 
   fs::path folder;
-  std::ostringstream report;
+  CollectedReport report;
 };
 
 TEST_F(ProfileFolder, ReadsProfilesInNameOrderAndSkipsBadOnesWithOneLineEach) {
@@ -139,30 +139,31 @@ TEST_F(ProfileFolder, ReadsProfilesInNameOrderAndSkipsBadOnesWithOneLineEach) {
   write("c-nomatch.ini", "[param]\nthresholdFL=-10\n");
   write("notes.txt", "[match]\nexe=x\n");
   fs::create_directory(folder / "d-folder.ini");
-  const std::vector<Profile> profiles = loadProfiles(folder.string(), report);
+  const std::vector<Profile> profiles = loadProfiles(folder.string(), report.sink);
   ASSERT_EQ(profiles.size(), 2u);
   EXPECT_EQ(profiles[0].name, "a-vr");
   EXPECT_EQ(profiles[1].name, "b-keyboard");
-  const std::string lines = report.str();
+  const std::string lines = report.lines;
   EXPECT_EQ(std::count(lines.begin(), lines.end(), '\n'), 2) << lines;
   EXPECT_NE(lines.find("c-nomatch.ini"), std::string::npos) << lines;
   EXPECT_NE(lines.find("d-folder.ini"), std::string::npos) << lines;
 }
 
 TEST_F(ProfileFolder, NoFolderIsNoProfileAndNothingSaid) {
-  EXPECT_TRUE(loadProfiles((folder / "missing").string(), report).empty());
-  EXPECT_EQ(report.str(), "");
+  EXPECT_TRUE(loadProfiles((folder / "missing").string(), report.sink).empty());
+  EXPECT_EQ(report.lines, "");
 }
 
 TEST_F(ProfileFolder, TheFirstOfTwoMatchingProfilesWinsWithOneLine) {
   write("1-first.ini", "[match]\nexe=game.exe\n");
   write("2-second.ini", "[match]\ntitle=Game\n");
-  const std::vector<Profile> profiles = loadProfiles(folder.string(), report);
-  EXPECT_EQ(findProfile(profiles, window("game.exe", "", "", "The Game"), report), 0u);
-  const std::string lines = report.str();
+  const std::vector<Profile> profiles = loadProfiles(folder.string(), report.sink);
+  EXPECT_EQ(findProfile(profiles, window("game.exe", "", "", "The Game"), report.sink), 0u);
+  const std::string lines = report.lines;
   EXPECT_EQ(std::count(lines.begin(), lines.end(), '\n'), 1) << lines;
-  EXPECT_EQ(findProfile(profiles, window("other.exe", "", "", "The Game"), report), 1u);
-  EXPECT_EQ(findProfile(profiles, window("other.exe", "", "", "Editor"), report), std::nullopt);
+  EXPECT_EQ(findProfile(profiles, window("other.exe", "", "", "The Game"), report.sink), 1u);
+  EXPECT_EQ(findProfile(profiles, window("other.exe", "", "", "Editor"), report.sink),
+            std::nullopt);
 }
 
 TEST_F(ProfileFolder, NewProfileNamesAreSafeAndFree) {

@@ -5,10 +5,10 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "collected_report.h"
 #include "file_text.h"
 #include "locomotion/walk_state.h"
 #include "settings/settings_file.h"
@@ -42,7 +42,7 @@ class Switching : public ::testing::Test {
         << "[match]\nclass=KeyGame\n[param]\nthresholdFL=-20\n";
     loadSettingsFromText(state, kMainFile);
     loadSettingsFromText(mainAsRead, kMainFile);
-    switcher.emplace(state, (folder / "profiles").string(), report,
+    switcher.emplace(state, (folder / "profiles").string(), report.sink,
                      ProfileSwitcher::Effects{
                          [this] { events.push_back("let go"); },
                          [this](const std::string& name) { events.push_back("to " + name); }});
@@ -55,7 +55,7 @@ class Switching : public ::testing::Test {
   fs::path folder;
   WalkState state;
   WalkState mainAsRead;
-  std::ostringstream report;
+  CollectedReport report;
   std::vector<std::string> events;
   std::optional<ProfileSwitcher> switcher;
 };
@@ -151,11 +151,11 @@ TEST_F(Switching, MainFileEditedOutsideIsTakenAndTheSaveKeepsBothSides) {
   events.clear();
   EXPECT_TRUE(switcher->takeOutsideEdits(mainPath()));
   EXPECT_EQ(state.walkFThreshold, 0.12f);
-  EXPECT_EQ(state.oscEnabled, 1);
+  EXPECT_TRUE(state.oscEnabled);
   EXPECT_EQ(state.thresholdFL, -40.0f);
   EXPECT_EQ(state.numStep, 12);
   EXPECT_EQ(events, std::vector<std::string>{"let go"});
-  EXPECT_NE(report.str().find("settings: took the edit of " + mainPath()), std::string::npos);
+  EXPECT_NE(report.lines.find("settings: took the edit of " + mainPath()), std::string::npos);
   switcher->save(mainPath());
   EXPECT_FALSE(switcher->takeOutsideEdits(mainPath())) << "our own save came back as an edit";
   EXPECT_EQ(fileText(mainPath()), settingsFileText(state));
@@ -173,7 +173,7 @@ TEST_F(Switching, SaveTakesAnOutsideEditItHadNotReadFirst) {
   WalkState saved;
   loadSettings(saved, mainPath());
   EXPECT_EQ(saved.walkSpeedLR, 0.2f);
-  EXPECT_EQ(saved.oscEnabled, 1);
+  EXPECT_TRUE(saved.oscEnabled);
   EXPECT_EQ(saved.oscHost, "10.0.0.5");
   EXPECT_EQ(saved.walkFThreshold, 0.04f) << "only the first [param] counts, as at start";
 }

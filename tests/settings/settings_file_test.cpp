@@ -11,8 +11,10 @@
 #include <limits>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "collected_report.h"
 #include "common/utf8_path.h"
 #include "file_text.h"
 #include "locomotion/walk_state.h"
@@ -269,30 +271,64 @@ TEST(SettingsWriter, WritesTheDefaultFileExactly) {
   EXPECT_EQ(settingsFileText(loadedFrom("")), kDefaultFile);
 }
 
+// A value outside its setting's choices gives the default, said in one report line, and the
+// file is written with the value the program took.
 TEST(SettingsFileGamepadAndInputSections, AreReadByTheUsualRulesAndWrittenOnlyOffTheirDefaults) {
   struct Case {
     const char* what;
     std::string text;
-    std::int32_t gamepadEnabled;
-    std::string inputBackend;
+    bool gamepadEnabled;
+    InputBackend inputBackend;
     std::string written;  // after the default file
+    std::string said;
   };
   const Case cases[] = {
-      {"no sections", "", 0, "auto", ""},
-      {"both at the defaults", "[gamepad]\nenabled=0\n[input]\nbackend=auto\n", 0, "auto", ""},
-      {"the gamepad on", "[GAMEPAD]\n Enabled = 1 \n", 1, "auto", "[gamepad]\r\nenabled=1\r\n"},
-      {"uinput keys", "[input]\nbackend='uinput'\n", 0, "uinput", "[input]\r\nbackend=uinput\r\n"},
-      {"a bad name kept as written for the program to refuse", "[input]\nbackend=wayland\n", 0,
-       "wayland", "[input]\r\nbackend=wayland\r\n"},
-      {"an integer's rules", "[gamepad]\nenabled=1yes\n", 1, "auto", "[gamepad]\r\nenabled=1\r\n"},
+      {"no sections", "", false, InputBackend::kAuto, "", ""},
+      {"both at the defaults", "[gamepad]\nenabled=0\n[input]\nbackend=auto\n", false,
+       InputBackend::kAuto, "", ""},
+      {"the gamepad on", "[GAMEPAD]\n Enabled = 1 \n", true, InputBackend::kAuto,
+       "[gamepad]\r\nenabled=1\r\n", ""},
+      {"uinput keys", "[input]\nbackend='uinput'\n", false, InputBackend::kUinput,
+       "[input]\r\nbackend=uinput\r\n", ""},
+      {"x11 keys", "[input]\nbackend=x11\n", false, InputBackend::kX11,
+       "[input]\r\nbackend=x11\r\n", ""},
+      {"a name of none of the ways", "[input]\nbackend=wayland\n", false, InputBackend::kAuto, "",
+       "settings: [input] backend=wayland is none of auto, x11, uinput; using auto\n"},
+      {"a name in another case", "[input]\nbackend=UINPUT\n", false, InputBackend::kAuto, "",
+       "settings: [input] backend=UINPUT is none of auto, x11, uinput; using auto\n"},
+      {"an integer's rules", "[gamepad]\nenabled=1yes\n", true, InputBackend::kAuto,
+       "[gamepad]\r\nenabled=1\r\n", ""},
+      {"neither off nor on", "[gamepad]\nenabled=2\n", false, InputBackend::kAuto, "",
+       "settings: [gamepad] enabled=2 is none of 0, 1; using 0\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     WalkState state;
-    loadSettingsFromText(state, c.text);
+    CollectedReport report;
+    loadSettingsFromText(state, c.text, report.sink);
     EXPECT_EQ(state.gamepadEnabled, c.gamepadEnabled);
     EXPECT_EQ(state.inputBackend, c.inputBackend);
     EXPECT_EQ(settingsFileText(state), std::string(kDefaultFile) + c.written);
+    EXPECT_EQ(report.lines, c.said);
+  }
+}
+
+TEST(SettingsFileMovementSection, TakesSteadyOrFlagAndOtherwiseTheDefault) {
+  const std::pair<std::string, MovementModel> cases[] = {
+      {"", MovementModel::kSteady},
+      {"[movement]\nmodel=flag\n", MovementModel::kFlag},
+      {"[movement]\nmodel=steady\n", MovementModel::kSteady},
+      {"[movement]\nmodel=jog\n", MovementModel::kSteady},
+  };
+  for (const auto& [text, model] : cases) {
+    SCOPED_TRACE(text);
+    WalkState state;
+    state.movementModel = MovementModel::kFlag;
+    loadSettingsFromText(state, text);
+    EXPECT_EQ(state.movementModel, model);
+    const bool offDefault = model != MovementModel::kSteady;
+    EXPECT_EQ(settingsFileText(state),
+              std::string(kDefaultFile) + (offDefault ? "[movement]\r\nmodel=flag\r\n" : ""));
   }
 }
 
@@ -300,19 +336,20 @@ TEST(SettingsFileOscSection, IsReadByTheUsualRulesAndWrittenOnlyWhenNotAtItsDefa
   struct Case {
     const char* what;
     std::string text;
-    std::int32_t enabled;
+    bool enabled;
     std::string host;
     std::string port;
     bool written;
   };
   const Case cases[] = {
-      {"no section", "", 0, "127.0.0.1", "9000", false},
-      {"all at the defaults", "[osc]\nenabled=0\nhost=127.0.0.1\nport=9000\n", 0, "127.0.0.1",
+      {"no section", "", false, "127.0.0.1", "9000", false},
+      {"all at the defaults", "[osc]\nenabled=0\nhost=127.0.0.1\nport=9000\n", false, "127.0.0.1",
        "9000", false},
-      {"switched on", "[osc]\nenabled=1\n", 1, "127.0.0.1", "9000", true},
+      {"switched on", "[osc]\nenabled=1\n", true, "127.0.0.1", "9000", true},
       {"any case, blanks, quotes, first occurrence",
-       "[OSC]\n Host = \"quest.local\" \nPORT=9001\nport=9002\n", 0, "quest.local", "9001", true},
-      {"malformed text kept as written", "[osc]\nport=90x\nhost=a b\n", 0, "a b", "90x", true},
+       "[OSC]\n Host = \"quest.local\" \nPORT=9001\nport=9002\n", false, "quest.local", "9001",
+       true},
+      {"malformed text kept as written", "[osc]\nport=90x\nhost=a b\n", false, "a b", "90x", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -325,7 +362,7 @@ TEST(SettingsFileOscSection, IsReadByTheUsualRulesAndWrittenOnlyWhenNotAtItsDefa
     EXPECT_TRUE(written.starts_with(kDefaultFile));
     if (c.written) {
       EXPECT_EQ(written.substr(kDefaultFile.size()),
-                "[osc]\r\nenabled=" + std::to_string(c.enabled) + "\r\nhost=" + c.host +
+                "[osc]\r\nenabled=" + std::string(c.enabled ? "1" : "0") + "\r\nhost=" + c.host +
                     "\r\nport=" + c.port + "\r\n");
       WalkState readBack;
       loadSettingsFromText(readBack, written);
@@ -602,7 +639,7 @@ TEST(OutsideEdits, MainSettingsKeepWhatTheProgramChangedAndTakeTheRest) {
                        "[osc]\nenabled=1\nport=9100\n");
   keepOwnChanges(base, mine, outside);
   EXPECT_EQ(outside.walkFThreshold, 0.12f);
-  EXPECT_EQ(outside.oscEnabled, 1);
+  EXPECT_TRUE(outside.oscEnabled);
   EXPECT_EQ(outside.oscPort, "9100");
   EXPECT_EQ(outside.thresholdFL, -40.0f);
   EXPECT_EQ(outside.numStep, 25);

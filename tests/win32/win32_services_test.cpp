@@ -20,9 +20,9 @@
 
 #include "locomotion/walk_state.h"
 #include "output/key_emulator.h"
-#include "output/osc_message.h"
 #include "output/walk_intent.h"
 #include "platform/input_injector.h"
+#include "platform/osc_message.h"
 #include "platform/win32/win32_autostart.h"
 #include "platform/win32/win32_datagram.h"
 #include "platform/win32/win32_input_injector.h"

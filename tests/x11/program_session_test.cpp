@@ -1155,7 +1155,7 @@ TEST_F(ProgramSession, AnEditOfTheSettingsFileWhileItRunsIsShownAndKept) {
   WalkState saved;
   loadSettingsFromText(saved, fileText(folder / "veltrad.ini"));
   EXPECT_EQ(saved.walkFThreshold, 0.12f);
-  EXPECT_EQ(saved.oscEnabled, 1);
+  EXPECT_TRUE(saved.oscEnabled);
   EXPECT_EQ(saved.oscPort, "9100");
   EXPECT_EQ(saved.thresholdFL, -33.5f);
   EXPECT_EQ(saved.numStep, 812);

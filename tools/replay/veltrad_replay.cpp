@@ -262,12 +262,7 @@ int main(int argc, char** argv) {
     loadSettingsFromText(state, "");
   }
 
-  MovementModel model = MovementModel::kSteady;
-  if (!parseMovementModel(state.movementModel, model)) {
-    std::fprintf(stderr, "veltrad-replay: [movement] model=%s is neither steady nor flag\n",
-                 state.movementModel.c_str());
-    return 2;
-  }
+  const MovementModel model = state.movementModel;
 
   Output out;
   PrintingInjector injector(out, options->keys);

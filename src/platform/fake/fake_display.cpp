@@ -1,7 +1,8 @@
 #include "platform/fake/fake_display.h"
 
-#include <cstdio>
 #include <cstdlib>
+
+#include "common/report_line.h"
 
 DisplayFake::DisplayFake(Size screen) : screen_(screen) {}
 
@@ -38,7 +39,7 @@ void DisplayFake::pollEvents() {
 
 void DisplayFake::waitForEvents() {
   if (script_.empty()) {
-    std::fputs("fake display: the program waits for input but none is scripted\n", stderr);
+    reportLine("fake display", "the program waits for input but none is scripted");
     std::abort();
   }
   runNextAction();

@@ -5,10 +5,11 @@
 #include <langinfo.h>
 
 #include <clocale>
-#include <cstdio>
 #include <memory>
 #include <string>
 #include <utility>
+
+#include "common/report_line.h"
 
 namespace {
 
@@ -49,7 +50,7 @@ bool startGtk(FileDialogsGtk::RestoreXlibHandlers restoreXlibHandlers) {
       restoreXlibHandlers();
     }
     if (!ok) {
-      std::fputs("gtk: cannot open the display; file dialogs are unavailable\n", stderr);
+      reportLine("gtk", "cannot open the display; file dialogs are unavailable");
     }
     return ok;
   }();

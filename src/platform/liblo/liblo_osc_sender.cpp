@@ -11,11 +11,12 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
-#include <iostream>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "common/report_line.h"
 
 namespace {
 
@@ -23,7 +24,7 @@ namespace {
 constexpr std::chrono::seconds kLookupInterval{30};
 
 void reportLiblo(std::string_view message) {
-  std::cerr << "liblo: " << message << '\n';
+  reportLine("liblo", message);
 }
 
 bool isLoopback(const sockaddr_storage& address) {

@@ -3,10 +3,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iostream>
 #include <iterator>
 #include <sstream>
 #include <system_error>
+
+#include "common/report_line.h"
 
 namespace {
 
@@ -61,7 +62,7 @@ void AutostartLinux::set(bool on) {
   std::error_code error;
   if (!on) {
     if (!fs::remove(path_, error) && error) {
-      std::cerr << "linux: cannot remove " << path_ << ": " << error.message() << '\n';
+      reportLine("linux", "cannot remove " + path_ + ": " + error.message());
     }
     return;
   }
@@ -71,7 +72,7 @@ void AutostartLinux::set(bool on) {
   file << entryText(installedEntry(), executable.string());
   file.close();
   if (!file) {
-    std::cerr << "linux: cannot write " << path_ << '\n';
+    reportLine("linux", "cannot write " + path_);
     fs::remove(path_, error);
   }
 }

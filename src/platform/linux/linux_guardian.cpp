@@ -16,6 +16,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/let_go.h"
 #include "platform/liblo/liblo_osc_sender.h"
 #include "platform/posix/posix_report.h"
 #include "platform/x11/xcb_input_injector.h"

@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "platform/gtk/gtk_file_dialogs.h"
-#include "platform/held_outputs.h"
+#include "platform/held_outputs_record.h"
 #include "platform/liblo/liblo_osc_sender.h"
 #include "platform/linux/linux_autostart.h"
 #include "platform/linux/linux_folder_watch.h"

@@ -2,9 +2,10 @@
 
 #include <unistd.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <string>
+
+#include "common/report_line.h"
 
 namespace {
 
@@ -15,11 +16,6 @@ bool waylandSession() {
 
 bool uinputWritable() {
   return ::access("/dev/uinput", W_OK) == 0;
-}
-
-// One write, so the line arrives whole.
-void say(const std::string& line) {
-  std::fputs(("uinput: " + line + '\n').c_str(), stderr);
 }
 
 }  // namespace
@@ -33,16 +29,18 @@ void VirtualInputLinux::routeKeys(InputBackend backend) {
       return;
     }
     if (!uinputWritable()) {
-      say("keys go through X11 and reach only X11 programs on this Wayland session: "
-          "/dev/uinput is not writable (README, \"Keys and gamepad through uinput\")");
+      reportLine("uinput",
+                 "keys go through X11 and reach only X11 programs on this Wayland session: "
+                 "/dev/uinput is not writable (README, \"Keys and gamepad through uinput\")");
       return;
     }
   }
   std::string error;
   keyboard_ = InputInjectorUinput::create(error);
   if (!keyboard_) {
-    say("no virtual keyboard (" + error +
-        "); keys go through X11 (README, \"Keys and gamepad through uinput\")");
+    reportLine("uinput",
+               "no virtual keyboard (" + error +
+                   "); keys go through X11 (README, \"Keys and gamepad through uinput\")");
     return;
   }
   router_.useVirtualDevices(keyboard_.get());
@@ -52,8 +50,9 @@ Gamepad* VirtualInputLinux::openGamepad() {
   std::string error;
   pad_ = GamepadUinput::create(error);
   if (!pad_) {
-    say("no virtual gamepad (" + error +
-        "); running on without it (README, \"Keys and gamepad through uinput\")");
+    reportLine("uinput",
+               "no virtual gamepad (" + error +
+                   "); running on without it (README, \"Keys and gamepad through uinput\")");
     return nullptr;
   }
   held_.attachGamepad(pad_.get());

@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "platform/held_outputs.h"
+#include "platform/held_outputs_record.h"
 #include "platform/linux/linux_input_router.h"
 #include "platform/uinput/uinput_gamepad.h"
 #include "platform/uinput/uinput_input_injector.h"

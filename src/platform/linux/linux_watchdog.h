@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/held_outputs.h"
+#include "platform/held_outputs_record.h"
 #include "platform/liblo/liblo_osc_sender.h"
 #include "platform/linux/linux_guardian.h"
 #include "platform/linux/linux_input_router.h"

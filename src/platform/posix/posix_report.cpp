@@ -6,7 +6,7 @@
 #include "common/report_line.h"
 
 void reportPosix(std::string_view message) {
-  reportLine("posix: " + std::string(message));
+  reportLine("posix", message);
 }
 
 void reportPosixFailure(std::string_view what, int error) {

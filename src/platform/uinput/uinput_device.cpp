@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "common/report_line.h"
+
 namespace {
 
 constexpr const char* kUinputPath = "/dev/uinput";
@@ -92,7 +94,7 @@ void UinputDevice::emit(std::span<const input_event> events) {
   }
   if (::write(descriptor_, report.data(), bytes) != static_cast<ssize_t>(bytes) &&
       !writeFailureReported_) {
-    std::fprintf(stderr, "uinput: cannot send an event: %s\n", std::strerror(errno));
+    reportLine("uinput", std::string("cannot send an event: ") + std::strerror(errno));
     writeFailureReported_ = true;
   }
 }

@@ -13,6 +13,7 @@
 #include <string_view>
 #include <utility>
 
+#include "platform/let_go.h"
 #include "platform/win32/win32_input_injector.h"
 #include "platform/win32/win32_osc_sender.h"
 #include "platform/win32/win32_text.h"

@@ -4,7 +4,7 @@
 // After winsock2.h, which must come before windows.h.
 #include <ws2tcpip.h>
 
-#include "output/osc_message.h"
+#include "platform/osc_message.h"
 #include "platform/win32/win32_text.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/held_outputs.h"
+#include "platform/held_outputs_record.h"
 #include "platform/platform.h"
 #include "platform/win32/win32_autostart.h"
 #include "platform/win32/win32_datagram.h"

@@ -28,10 +28,9 @@ std::string narrowToUtf8(std::wstring_view text) {
 }
 
 void reportWin32(std::string_view message) {
-  const std::string line = "win32: " + std::string(message);
-  reportLine(line);
+  reportLine("win32", message);
   // A debugger or a debug viewer shows this too.
-  OutputDebugStringW(widenUtf8(line + '\n').c_str());
+  OutputDebugStringW(widenUtf8("win32: " + std::string(message) + '\n').c_str());
 }
 
 void reportWin32Failure(std::string_view what, unsigned long error) {

@@ -4,9 +4,10 @@
 
 #include <array>
 #include <cassert>
-#include <cstdio>
+#include <string>
 
 #include "platform/virtual_keys.h"
+#include "platform/win32/win32_text.h"
 
 namespace {
 
@@ -36,10 +37,8 @@ UserKeysWin32::UserKeysWin32() {
   hook_ = SetWindowsHookExW(WH_KEYBOARD_LL, recordUserKey, GetModuleHandleW(nullptr), 0);
   installed = hook_ != nullptr;
   if (hook_ == nullptr) {
-    std::fprintf(stderr,
-                 "win32: no keyboard hook (error %lu); keys the user holds are told by "
-                 "the key state\n",
-                 GetLastError());
+    reportWin32("no keyboard hook (error " + std::to_string(GetLastError()) +
+                "); keys the user holds are told by the key state");
   }
 }
 

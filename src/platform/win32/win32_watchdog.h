@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/held_outputs.h"
+#include "platform/held_outputs_record.h"
 #include "platform/watchdog_thread.h"
 #include "platform/win32/win32_guardian.h"
 #include "platform/win32/win32_input_injector.h"

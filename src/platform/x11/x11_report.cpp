@@ -60,7 +60,7 @@ void setX11ConnectionLostAction(std::function<void()> action) {
 }
 
 void reportX11(std::string_view message) {
-  reportLine("x11: " + std::string(message));
+  reportLine("x11", message);
 }
 
 void installX11ErrorHandlers() {

@@ -3,8 +3,10 @@
 #include <xcb/xcb.h>
 #include <xcb/xtest.h>
 
-#include <cstdio>
 #include <cstdlib>
+#include <string>
+
+#include "common/report_line.h"
 
 namespace {
 
@@ -22,8 +24,8 @@ InputInjectorXcb::InputInjectorXcb() {
   xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
   if (const int error = xcb_connection_has_error(connection); error != 0) {
     xcb_disconnect(connection);
-    std::fprintf(stderr, "x11: cannot open a second connection to the display (xcb error %d)\n",
-                 error);
+    reportLine("x11", "cannot open a second connection to the display (xcb error " +
+                          std::to_string(error) + ")");
     return;
   }
   connection_ = connection;

@@ -1,6 +1,6 @@
 // The OSC message writer against liblo's own serialiser, byte for byte.
 
-#include "output/osc_message.h"
+#include "platform/osc_message.h"
 
 #include <gtest/gtest.h>
 #include <lo/lo.h>

@@ -1,4 +1,4 @@
-#include "output/osc_message.h"
+#include "platform/osc_message.h"
 
 #include <bit>
 #include <cassert>
