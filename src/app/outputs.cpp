@@ -9,10 +9,6 @@
 
 namespace {
 
-double seconds(std::int64_t ms) {
-  return static_cast<double>(ms) / 1000.0;
-}
-
 void say(const std::string& line) {
   reportLine("veltrad: " + line);
 }
@@ -152,7 +148,7 @@ void Outputs::startGamepad() {
 
 void Outputs::sendAnalog(const MovementAxes& axes, std::int64_t nowMs) {
   if (osc_) {
-    osc_->send(axes, seconds(nowMs));
+    osc_->send(axes, nowMs);
   }
   if (pad_) {
     pad_->send(axes);

@@ -62,11 +62,10 @@ void GraphWindow::observePass(bool newFrame, bool connectionChanged, std::int64_
   }
 }
 
-void GraphWindow::refreshGraph() {
+void GraphWindow::refreshGraph(std::int64_t nowMs) {
   if (!shown) {
     return;
   }
-  const std::int64_t nowMs = platform_.sleeper.nowMilliseconds();
   if (painted_ && nowMs - paintedAtMs_ < kRepaintPeriodMs) {
     return;
   }

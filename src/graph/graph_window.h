@@ -38,9 +38,9 @@ class GraphWindow final : public UI_Window {
   // After a pass of the main loop at `nowMs`: keeps the frame it decided on, and starts afresh
   // on a new connection, as the walking state does.
   void observePass(bool newFrame, bool connectionChanged, std::int64_t nowMs);
-  // Repaints when anything shown changed and a screen frame passed since the last paint.
-  // Does nothing while hidden.
-  void refreshGraph();
+  // Repaints when anything shown changed and a screen frame passed since the last paint, at
+  // `nowMs` (Sleeper clock). Does nothing while hidden.
+  void refreshGraph(std::int64_t nowMs);
 
   // Records into recordings/ of the working folder (the settings folder), or stops.
   void toggleRecording();

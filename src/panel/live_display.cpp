@@ -76,7 +76,7 @@ bool UIEx::LiveValues::operator==(const LiveValues& other) const {
          states == other.states;
 }
 
-void UIEx::refreshPanel(bool inputLive) {
+void UIEx::refreshPanel(bool inputLive, std::int64_t nowMs) {
   if (!shown) {
     return;
   }
@@ -85,7 +85,6 @@ void UIEx::refreshPanel(bool inputLive) {
     // A fast device changes every number on every frame, faster than a screen shows; the values
     // are shown at most once a screen frame, the newest each time. After a command every value
     // shows at once.
-    const std::int64_t nowMs = platform_.sleeper.nowMilliseconds();
     if (!shownValues_ || nowMs - shownAtMs_ >= kLiveRefreshPeriodMs) {
       showLiveValues(now);
       shownValues_ = now;

@@ -37,12 +37,11 @@ class UIEx final : public UI_Window {
   // Creates the window of every widget inside the main window (all at (0, 0)
   // until the first size message places them), with their initial texts.
   void buildPanel();
-  // Brings the value displays up to date with the walking state, at most once
-  // a screen frame, and paints those that changed. Does nothing while the
-  // window is hidden. The loads
-  // show walking only while `inputLive` (FrameWatch): a stalled or lost
+  // Brings the value displays up to date with the walking state at `nowMs` (Sleeper clock), at
+  // most once a screen frame, and paints those that changed. Does nothing while the window is
+  // hidden. The loads show walking only while `inputLive` (FrameWatch): a stalled or lost
   // device's last walking flag drives nothing.
-  void refreshPanel(bool inputLive);
+  void refreshPanel(bool inputLive, std::int64_t nowMs);
   // How soon changed values show again after a refresh showed some: a screen frame. After a
   // command or showConnection they show at the next refresh.
   static constexpr std::int64_t kLiveRefreshPeriodMs = 16;

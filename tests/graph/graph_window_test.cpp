@@ -33,7 +33,7 @@ class GraphWindowTest : public ::testing::Test {
   std::vector<DrawOp> paint() {
     fake.sleeper.advance(16);
     fake.display.clearOps();
-    graph.refreshGraph();
+    graph.refreshGraph(fake.sleeper.nowMilliseconds());
     return fake.display.opsOf(graph.handle);
   }
 

@@ -106,7 +106,7 @@ class PanelTest : public ::testing::Test {
   // Refreshes the live displays a screen frame after the last refresh, when new values show.
   void refresh(bool inputLive = true) {
     fake.sleeper.advance(UIEx::kLiveRefreshPeriodMs);
-    panel->refreshPanel(inputLive);
+    panel->refreshPanel(inputLive, fake.sleeper.nowMilliseconds());
   }
 
   std::vector<DrawOp> textOps(WindowHandle window) const {
