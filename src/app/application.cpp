@@ -107,19 +107,23 @@ class Application final : public SessionListener, private ModalPass {
     return true;
   }
 
-  // Runs passes until the quit message and returns its exit code: handles every message that
-  // waits, runs a pass, then waits for the next message, frame or pass, whichever comes first.
+  // Runs passes until the quit message and returns its exit code. Each turn waits for a
+  // message, a frame or the next pass's time, whichever comes first, handles the messages that
+  // wait, if any, then runs a pass. A turn with nothing new costs one wait and one pass.
   int runLoop() {
     WindowSystem& windows = platform_.windows;
+    int waitMs = 0;
     for (;;) {
-      WindowMessage message;
-      while (windows.peekMessage(message)) {
-        if (!windows.getMessage(message)) {
-          return static_cast<int>(message.wParam);
+      if (windows.waitMessageFor(waitMs)) {
+        WindowMessage message;
+        while (windows.peekMessage(message)) {
+          if (!windows.getMessage(message)) {
+            return static_cast<int>(message.wParam);
+          }
+          windows.dispatchMessage(message);
         }
-        windows.dispatchMessage(message);
       }
-      windows.waitMessageFor(runPass(PassKind::kMainLoop));
+      waitMs = runPass(PassKind::kMainLoop);
     }
   }
 

@@ -91,7 +91,12 @@ void UIEx::refreshPanel(bool inputLive, std::int64_t nowMs) {
       shownAtMs_ = nowMs;
     }
   }
-  platform_.windows.update(handle);
+  // Only when a display was given a new text or colour: on Windows, looking through the
+  // panel's sixty windows for one to paint costs the system a round trip each.
+  if (displaysInvalid_) {
+    displaysInvalid_ = false;
+    platform_.windows.update(handle);
+  }
 }
 
 void UIEx::showLiveValues(const LiveValues& now) {
@@ -163,4 +168,5 @@ void UIEx::setDisplay(UI_Text& display, std::string text, Color color) {
   display.text = std::move(text);
   display.textColor = color;
   platform_.windows.invalidate(display.handle, erase);
+  displaysInvalid_ = true;
 }

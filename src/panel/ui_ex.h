@@ -187,4 +187,6 @@ class UIEx final : public UI_Window {
   std::optional<LiveValues> shownValues_;
   // When they were shown (Sleeper clock).
   std::int64_t shownAtMs_ = 0;
+  // A display was invalidated since the last refresh painted them.
+  bool displaysInvalid_ = false;
 };
