@@ -95,7 +95,7 @@ class Application final : public SessionListener, private ModalPass {
     device_.connect();
     showTrayTip();
     panel_.buildPanel();
-    graph_.createWindow();
+    graph_.createWindow(panel_.handle);
     outputs_.openTelemetry();
     // The first showing sends the size message that puts the panel's widgets in place; started
     // in the tray, the tray's 表示 is that first showing.

@@ -269,7 +269,7 @@ TEST_F(PanelTest, ValuesShowAtMostOnceAScreenFrameButAfterACommandAtOnce) {
   start();
   refresh();
   state.headingX = 0.5f;
-  fake.sleeper.advance(UIEx::kLiveRefreshPeriodMs - 1);
+  fake.sleeper.advance(kRepaintPeriodMs - 1);
   panel->refreshPanel(true, fake.sleeper.nowMilliseconds());
   EXPECT_EQ(drawnText(panel->headingXText), "0.000000");
 

@@ -105,7 +105,7 @@ class PanelTest : public ::testing::Test {
 
   // Refreshes the live displays a screen frame after the last refresh, when new values show.
   void refresh(bool inputLive = true) {
-    fake.sleeper.advance(UIEx::kLiveRefreshPeriodMs);
+    fake.sleeper.advance(kRepaintPeriodMs);
     panel->refreshPanel(inputLive, fake.sleeper.nowMilliseconds());
   }
 
