@@ -38,6 +38,6 @@ class OscLocomotion {
 
   OscSender& sender_;
   MovementAxes sent_;
-  bool sentKnown_ = false;    // false until the app was told anything
+  bool sentKnown_ = false;          // false until the app was told anything
   std::int64_t refreshedAtMs_ = 0;  // monotonic milliseconds of the last sending of all three
 };

@@ -14,9 +14,9 @@
 #include "platform/platform.h"
 #include "resources/resources.h"
 #include "settings/settings_file_dialog.h"
+#include "ui/repaint_gate.h"
 #include "ui/ui_button.h"
 #include "ui/ui_text.h"
-#include "ui/repaint_gate.h"
 #include "ui/ui_window.h"
 
 struct SensorLink;

@@ -22,14 +22,18 @@ struct Look {
 
 TEST(RepaintGate, ShowsChangesAtMostOnceAScreenFrameAndNothingUnchanged) {
   const std::vector<Look> looks = {
-      {{1, "a"}, 1000, true},                      // the first look shows
-      {{1, "a"}, 1000 + kRepaintPeriodMs, false},  // unchanged: nothing
-      {{2, "a"}, 1020, true},                      // changed, a frame after the last showing
-      {{3, "a"}, 1021, false},                     // changed within the frame: waits
+      // The first look shows; unchanged, nothing shows.
+      {{1, "a"}, 1000, true},
+      {{1, "a"}, 1000 + kRepaintPeriodMs, false},
+      // A change a frame after the last showing shows; one within the frame waits, and the
+      // newest shows once the frame passed.
+      {{2, "a"}, 1020, true},
+      {{3, "a"}, 1021, false},
       {{4, "a"}, 1020 + kRepaintPeriodMs - 1, false},
-      {{4, "b"}, 1020 + kRepaintPeriodMs, true},   // the newest, once the frame passed
+      {{4, "b"}, 1020 + kRepaintPeriodMs, true},
+      // Any field counts.
       {{4, "b"}, 2000, false},
-      {{4, "c"}, 2000, true},                      // any field counts
+      {{4, "c"}, 2000, true},
   };
   RepaintGate<Shown> gate;
   for (const Look& look : looks) {

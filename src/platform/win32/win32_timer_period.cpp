@@ -1,6 +1,7 @@
 #include "platform/win32/win32_timer_period.h"
 
 #include <windows.h>
+// The timer header needs the types of windows.h first.
 #include <timeapi.h>
 
 #include "platform/win32/win32_text.h"
