@@ -94,7 +94,7 @@ class Application final : public SessionListener, private ModalPass {
     device_.connect();
     showTrayTip();
     panel_.buildPanel();
-    graph_.createWindow();
+    graph_.createWindow(panel_.handle);
     outputs_.openTelemetry();
     // The first showing sends the size message that puts the panel's widgets in place; started
     // in the tray, the tray's 表示 is that first showing.
@@ -106,36 +106,23 @@ class Application final : public SessionListener, private ModalPass {
     return true;
   }
 
-  // Runs passes until the quit message and returns its exit code. A pass refreshes the panel,
-  // then handles one waiting message or, when none waits, polls the device, steps the outputs
-  // with what it found and waits for the next frame, a message or the next pass, whichever
-  // comes first.
+  // Runs passes until the quit message and returns its exit code. Each turn waits for a
+  // message, a frame or the next pass's time, whichever comes first, handles the messages that
+  // wait, if any, then runs a pass. A turn with nothing new costs one wait and one pass.
   int runLoop() {
     WindowSystem& windows = platform_.windows;
+    int waitMs = 0;
     for (;;) {
-      letGoAfterTheWatchdog();
-      takeOutsideEdits();
-      panel_.refreshPanel(device_.inputLive());
-      // Paints here, after the pass that sent a frame's record, never before it.
-      graph_.refreshGraph();
-      WindowMessage message;
-      if (windows.peekMessage(message)) {
-        if (!windows.getMessage(message)) {
-          return static_cast<int>(message.wParam);
+      if (windows.waitMessageFor(waitMs)) {
+        WindowMessage message;
+        while (windows.peekMessage(message)) {
+          if (!windows.getMessage(message)) {
+            return static_cast<int>(message.wParam);
+          }
+          windows.dispatchMessage(message);
         }
-        windows.dispatchMessage(message);
-        continue;
       }
-      const DevicePass pass = device_.poll(now());
-      if (pass.connectionChanged) {
-        panel_.showConnection();
-      }
-      if (pass.connectionChanged || pass.attempted) {
-        showTrayTip();
-      }
-      outputs_.step(pass, now());
-      graph_.observePass(pass.newFrame, pass.connectionChanged, now());
-      windows.waitMessageFor(device_.msUntilNextPass(now()));
+      waitMs = runPass(PassKind::kMainLoop);
     }
   }
 
@@ -154,21 +141,35 @@ class Application final : public SessionListener, private ModalPass {
     platform_.windows.postMessage(panel_.handle, kMessageCommand, kCommandExit, 0);
   }
 
-  // A pass while a menu or dialog waits for the user: the record and the panel keep flowing,
-  // while the keys and OSC stay let go (the menu or dialog has the user's attention) and no
-  // connection is tried (its wait would freeze what is open).
-  int run() override {
-    letGoAfterTheWatchdog();
+  // A pass while a menu or dialog waits for the user.
+  int run() override { return runPass(PassKind::kWhileModal); }
+
+  // The main loop's pass, or one while a menu or dialog waits for the user: then the record and
+  // the panel keep flowing, while the keys and OSC stay let go (the menu or dialog has the
+  // user's attention) and no connection is tried (its wait would freeze what is open).
+  enum class PassKind { kMainLoop, kWhileModal };
+
+  // One pass of the program's work at one reading of the clock, in milliseconds; returns how
+  // long the loop may wait for the next. The order matters: the device is read before the
+  // outputs step on what it found, and the windows paint last, after the record went out.
+  int runPass(PassKind kind) {
+    const bool modal = kind == PassKind::kWhileModal;
+    const std::int64_t startMs = now();
+    letGoAfterTheWatchdog(startMs);
     takeOutsideEdits();
-    const DevicePass pass = device_.poll(now(), Device::Attempts::kNone);
+    const DevicePass pass =
+        device_.poll(startMs, modal ? Device::Attempts::kNone : Device::Attempts::kWhenDue);
     if (pass.connectionChanged) {
       panel_.showConnection();
     }
-    outputs_.step(pass, now(), Outputs::Input::kHeld);
-    graph_.observePass(pass.newFrame, pass.connectionChanged, now());
-    panel_.refreshPanel(device_.inputLive());
-    graph_.refreshGraph();
-    return device_.msUntilNextPass(now());
+    if (pass.connectionChanged || pass.attempted) {
+      showTrayTip();
+    }
+    outputs_.step(pass, pass.atMs, modal ? Outputs::Input::kHeld : Outputs::Input::kFollowsWalking);
+    graph_.observePass(pass.newFrame, pass.connectionChanged, pass.atMs);
+    panel_.refreshPanel(device_.inputLive(), pass.atMs);
+    graph_.refreshGraph(pass.atMs);
+    return device_.msUntilNextPass(pass.atMs);
   }
 
   bool endPending() override { return endPending_; }
@@ -248,9 +249,9 @@ class Application final : public SessionListener, private ModalPass {
 
   // Tells the watchdog that passes run. When it had let go of everything because none ran for a
   // while, the outputs forget what they held, so what walking still wants is pressed again.
-  void letGoAfterTheWatchdog() {
+  void letGoAfterTheWatchdog(std::int64_t nowMs) {
     if (platform_.watchdog.heartbeat()) {
-      outputs_.letGo(now());
+      outputs_.letGo(nowMs);
     }
   }
 

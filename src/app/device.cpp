@@ -53,6 +53,7 @@ DevicePass Device::poll(std::int64_t nowMs, Attempts attempts) {
     // The attempt may have waited for the first zero.
     nowMs = platform_.sleeper.nowMilliseconds();
   }
+  pass.atMs = nowMs;
   if (!connected()) {
     return pass;
   }

@@ -24,6 +24,9 @@ struct DevicePass {
   // A connection was tried on this pass, whether or not it succeeded: the reason a port failed
   // may have changed.
   bool attempted = false;
+  // The time the rest of the pass goes by (Sleeper's clock, milliseconds): when the pass began,
+  // or after the first zero's wait of a connection made on it.
+  std::int64_t atMs = 0;
 };
 
 // The walking platform's life cycle as the main loop sees it: opening the port (at start, from

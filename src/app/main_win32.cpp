@@ -7,6 +7,7 @@
 #include "platform/win32/win32_console.h"
 #include "platform/win32/win32_guardian.h"
 #include "platform/win32/win32_platform.h"
+#include "platform/win32/win32_timer_period.h"
 
 namespace {
 
@@ -41,5 +42,6 @@ int main(int argc, char** argv) {
   // ends, after main has returned.
   auto* services = new PlatformWin32;
   Platform platform = services->platform();
+  const TimerPeriodWin32 timerPeriod;
   return runApplication(platform, options.outputs, options.tray);
 }

@@ -7,14 +7,6 @@
 #include "output/osc_destination.h"
 #include "platform/platform.h"
 
-namespace {
-
-double seconds(std::int64_t ms) {
-  return static_cast<double>(ms) / 1000.0;
-}
-
-}  // namespace
-
 Outputs::Outputs(Platform& platform, WalkState& state, const OutputOptions& options)
     : platform_(platform),
       state_(state),
@@ -129,7 +121,7 @@ void Outputs::startGamepad() {
 
 void Outputs::sendAnalog(const MovementAxes& axes, std::int64_t nowMs) {
   if (osc_) {
-    osc_->send(axes, seconds(nowMs));
+    osc_->send(axes, nowMs);
   }
   if (pad_) {
     pad_->send(axes);

@@ -1,7 +1,6 @@
 #include "graph/graph_window.h"
 
 #include <algorithm>
-#include <cstring>
 #include <ctime>
 #include <utility>
 
@@ -18,10 +17,8 @@ namespace {
 // A fixed frame with caption, system menu and minimise box, like the main window's.
 constexpr std::uint32_t kWindowStyle =
     kStyleCaption | kStyleSystemMenu | kStyleMinimizeBox | kStyleClipChildren;
-// The frame around the client area of a captioned window.
-constexpr Size kFrame{6, 29};
-// As often as the panel's live values: once a screen frame.
-constexpr std::int64_t kRepaintPeriodMs = 16;
+// Between the main window's right edge and the graph, in pixels.
+constexpr int kGapToMainWindow = 8;
 constexpr std::string_view kRecordCaption = "記録";
 constexpr std::string_view kRecordingsFolder = "recordings";
 
@@ -31,12 +28,17 @@ GraphWindow::GraphWindow(Platform& platform, WalkState& state, StreamTap& tap,
                          const WalkIntent& intent)
     : recorder(tap), platform_(platform), state_(state), intent_(intent) {}
 
-void GraphWindow::createWindow() {
-  const Size screen = platform_.windows.screenSize();
-  const Size outer{kGraphClientSize.width + kFrame.width, kGraphClientSize.height + kFrame.height};
-  // Beside the main window (440 x 475, centred), so that the panel stays in reach while tuning.
-  const int x = std::max(0, std::min(screen.width / 2 + 228, screen.width - outer.width));
-  const int y = std::max(0, (screen.height - 475) / 2);
+void GraphWindow::createWindow(WindowHandle mainWindow) {
+  WindowSystem& windows = platform_.windows;
+  // The graph's frame is the main window's kind, as thick as the system draws it there.
+  const Rect main = windows.windowRect(mainWindow);
+  const Rect mainClient = windows.clientRect(mainWindow);
+  const Size outer{kGraphClientSize.width + main.width() - mainClient.width(),
+                   kGraphClientSize.height + main.height() - mainClient.height()};
+  // Beside the main window, so that the panel stays in reach while tuning; on the screen.
+  const Size screen = windows.screenSize();
+  const int x = std::max(0, std::min(main.right + kGapToMainWindow, screen.width - outer.width));
+  const int y = std::max(0, main.top);
   create(platform_.windows, kIconResource, kCursorArrow, graph_colors::kBackground, "graph",
          "Veltrad グラフ", kWindowStyle, x, y, outer.width, outer.height);
   const GraphLayout layout = graphLayout(kGraphClientSize);
@@ -50,7 +52,7 @@ void GraphWindow::createWindow() {
 void GraphWindow::showGraph() {
   platform_.windows.showWindow(handle, kShowShow);
   shown = true;
-  painted_ = false;
+  gate_.forget();
 }
 
 void GraphWindow::observePass(bool newFrame, bool connectionChanged, std::int64_t nowMs) {
@@ -62,26 +64,15 @@ void GraphWindow::observePass(bool newFrame, bool connectionChanged, std::int64_
   }
 }
 
-void GraphWindow::refreshGraph() {
+void GraphWindow::refreshGraph(std::int64_t nowMs) {
   if (!shown) {
     return;
   }
-  const std::int64_t nowMs = platform_.sleeper.nowMilliseconds();
-  if (painted_ && nowMs - paintedAtMs_ < kRepaintPeriodMs) {
+  Shown now = whatIsShown();
+  if (!gate_.due(now, nowMs)) {
     return;
   }
-  const Settings now = settings();
-  std::string status = statusText();
-  if (painted_ && history.version() == paintedVersion_ &&
-      std::memcmp(now.data(), paintedSettings_.data(), sizeof now) == 0 &&
-      status == paintedStatus_) {
-    return;
-  }
-  paintedVersion_ = history.version();
-  paintedSettings_ = now;
-  paintedStatus_ = std::move(status);
-  paintedAtMs_ = nowMs;
-  painted_ = true;
+  gate_.shown(std::move(now), nowMs);
   platform_.windows.invalidate(handle, false);
   platform_.windows.update(handle);
 }
@@ -96,15 +87,16 @@ void GraphWindow::toggleRecording() {
 
 void GraphWindow::showProfile(std::string name) {
   profile_ = std::move(name);
-  painted_ = false;
 }
 
 void GraphWindow::onPaint() {
   Canvas& canvas = system->beginPaint(handle);
   const Rect client = system->clientRect(handle);
   const bool failed = recorder.state() == StreamRecorder::State::kFailed;
-  paintGraph(canvas, {client.width(), client.height()}, history, state_, intent_.intent(),
-             paintedStatus_, failed ? graph_colors::kFailure : graph_colors::kText);
+  // The status the gate let through; a paint the system asks for before any shows the newest.
+  const std::string status = gate_.lastShown() ? gate_.lastShown()->status : statusText();
+  paintGraph(canvas, {client.width(), client.height()}, history, state_, intent_.intent(), status,
+             failed ? graph_colors::kFailure : graph_colors::kText);
   paintProfileLabel(canvas, {client.width(), client.height()}, profile_);
   system->endPaint(handle);
 }
@@ -121,22 +113,27 @@ void GraphWindow::onCommand(WParam wParam, LParam) {
   }
 }
 
-GraphWindow::Settings GraphWindow::settings() const {
+GraphWindow::Shown GraphWindow::whatIsShown() const {
   const WalkState& s = state_;
-  return {s.walkFThreshold,
-          s.thresholdL,
-          s.thresholdFL,
-          s.thresholdFR,
-          s.thresholdR,
-          s.walkSpeedFB,
-          s.walkSpeedLR,
-          s.rotationSpeed,
-          static_cast<float>(s.appMode),
-          static_cast<float>(s.moveMode),
-          static_cast<float>(s.moveFrontKeyCode + 256 * s.moveBackKeyCode),
-          static_cast<float>(s.moveLeftKeyCode + 256 * s.moveRightKeyCode),
-          static_cast<float>(s.numStep),
-          static_cast<float>(s.walking)};
+  return {.historyVersion = history.version(),
+          .walkFThreshold = s.walkFThreshold,
+          .thresholdL = s.thresholdL,
+          .thresholdFL = s.thresholdFL,
+          .thresholdFR = s.thresholdFR,
+          .thresholdR = s.thresholdR,
+          .walkSpeedFB = s.walkSpeedFB,
+          .walkSpeedLR = s.walkSpeedLR,
+          .rotationSpeed = s.rotationSpeed,
+          .appMode = s.appMode,
+          .moveMode = s.moveMode,
+          .moveFrontKeyCode = s.moveFrontKeyCode,
+          .moveBackKeyCode = s.moveBackKeyCode,
+          .moveLeftKeyCode = s.moveLeftKeyCode,
+          .moveRightKeyCode = s.moveRightKeyCode,
+          .numStep = s.numStep,
+          .walking = s.walking,
+          .status = statusText(),
+          .profile = profile_};
 }
 
 std::string GraphWindow::statusText() const {

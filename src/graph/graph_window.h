@@ -1,11 +1,11 @@
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <string>
 
 #include "graph/walk_history.h"
 #include "recording/stream_recorder.h"
+#include "ui/repaint_gate.h"
 #include "ui/ui_button.h"
 #include "ui/ui_window.h"
 
@@ -30,17 +30,17 @@ class GraphWindow final : public UI_Window {
   GraphWindow(const GraphWindow&) = delete;
   GraphWindow& operator=(const GraphWindow&) = delete;
 
-  // Creates the hidden window and its record button.
-  void createWindow();
+  // Creates the hidden window and its record button, beside `mainWindow` with the same frame.
+  void createWindow(WindowHandle mainWindow);
   // Shows the window (again) in front.
   void showGraph();
 
   // After a pass of the main loop at `nowMs`: keeps the frame it decided on, and starts afresh
   // on a new connection, as the walking state does.
   void observePass(bool newFrame, bool connectionChanged, std::int64_t nowMs);
-  // Repaints when anything shown changed and a screen frame passed since the last paint.
-  // Does nothing while hidden.
-  void refreshGraph();
+  // Repaints when anything shown changed and a screen frame passed since the last paint
+  // (RepaintGate), at `nowMs` (Sleeper clock). Does nothing while hidden.
+  void refreshGraph(std::int64_t nowMs);
 
   // Records into recordings/ of the working folder (the settings folder), or stops.
   void toggleRecording();
@@ -57,20 +57,38 @@ class GraphWindow final : public UI_Window {
   StreamRecorder recorder;
 
  private:
-  // The settings the graph draws: a command on the panel changes one of them.
-  using Settings = std::array<float, 14>;
-  Settings settings() const;
-  // The line beside the record button and its colour.
+  // Everything the graph shows, the change record of its repaint gate: the history (by its
+  // version), the settings and states it draws beside it (a command on the panel changes
+  // them), the line beside the record button and the profile's name.
+  struct Shown {
+    std::uint64_t historyVersion = 0;
+    float walkFThreshold = 0.0f;
+    float thresholdL = 0.0f;
+    float thresholdFL = 0.0f;
+    float thresholdFR = 0.0f;
+    float thresholdR = 0.0f;
+    float walkSpeedFB = 0.0f;
+    float walkSpeedLR = 0.0f;
+    float rotationSpeed = 0.0f;
+    std::int32_t appMode = 0;
+    std::int32_t moveMode = 0;
+    std::int32_t moveFrontKeyCode = 0;
+    std::int32_t moveBackKeyCode = 0;
+    std::int32_t moveLeftKeyCode = 0;
+    std::int32_t moveRightKeyCode = 0;
+    std::int32_t numStep = 0;
+    std::int32_t walking = 0;
+    std::string status;
+    std::string profile;
+    bool operator==(const Shown&) const = default;
+  };
+  Shown whatIsShown() const;
+  // The line beside the record button.
   std::string statusText() const;
 
   Platform& platform_;
   WalkState& state_;
   const WalkIntent& intent_;
-  // What the last paint showed.
-  std::uint64_t paintedVersion_ = 0;
-  Settings paintedSettings_{};
-  std::string paintedStatus_;
-  std::int64_t paintedAtMs_ = 0;
-  bool painted_ = false;
+  RepaintGate<Shown> gate_;
   std::string profile_;
 };

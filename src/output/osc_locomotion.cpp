@@ -2,9 +2,9 @@
 
 namespace {
 
-// While anything moves, all three values are sent again this often (seconds),
-// which also mends a lost change.
-constexpr double kRefreshSeconds = 0.5;
+// While anything moves, all three values are sent again this often, which also
+// mends a lost change.
+constexpr std::int64_t kRefreshMs = 500;
 
 std::array<float, 3> axisValues(const MovementAxes& axes) {
   return {axes.forward, axes.sideways, axes.turn};
@@ -14,7 +14,7 @@ std::array<float, 3> axisValues(const MovementAxes& axes) {
 
 OscLocomotion::OscLocomotion(OscSender& sender) : sender_(sender) {}
 
-void OscLocomotion::send(const MovementAxes& axes, double now) {
+void OscLocomotion::send(const MovementAxes& axes, std::int64_t nowMs) {
   if (axes == MovementAxes{}) {
     if (sentKnown_ && sent_ == axes) {
       return;
@@ -22,12 +22,12 @@ void OscLocomotion::send(const MovementAxes& axes, double now) {
     for (int i = 0; i < kOscStopRepeats; ++i) {
       sendAll(axes);
     }
-    refreshedAt_ = now;
+    refreshedAtMs_ = nowMs;
     return;
   }
-  if (!sentKnown_ || now - refreshedAt_ >= kRefreshSeconds) {
+  if (!sentKnown_ || nowMs - refreshedAtMs_ >= kRefreshMs) {
     sendAll(axes);
-    refreshedAt_ = now;
+    refreshedAtMs_ = nowMs;
     return;
   }
   const std::array<float, 3> values = axisValues(axes);
@@ -41,7 +41,7 @@ void OscLocomotion::send(const MovementAxes& axes, double now) {
 }
 
 void OscLocomotion::stop() {
-  send({}, refreshedAt_);
+  send({}, refreshedAtMs_);
 }
 
 void OscLocomotion::sendAll(const MovementAxes& axes) {

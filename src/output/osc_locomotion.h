@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <string_view>
 
 #include "output/movement_axes.h"
@@ -22,9 +23,9 @@ class OscLocomotion {
   // `sender` must be open already.
   explicit OscLocomotion(OscSender& sender);
 
-  // One pass: tells the app `axes` as the rate above allows. `now` is in seconds on a monotonic
-  // clock.
-  void send(const MovementAxes& axes, double now);
+  // One pass: tells the app `axes` as the rate above allows. `nowMs` is in milliseconds on a
+  // monotonic clock.
+  void send(const MovementAxes& axes, std::int64_t nowMs);
 
   // Switched off or exiting: every axis to 0 now, if it is not 0 already.
   void stop();
@@ -37,6 +38,6 @@ class OscLocomotion {
 
   OscSender& sender_;
   MovementAxes sent_;
-  bool sentKnown_ = false;    // false until the app was told anything
-  double refreshedAt_ = 0.0;  // monotonic seconds of the last sending of all three
+  bool sentKnown_ = false;          // false until the app was told anything
+  std::int64_t refreshedAtMs_ = 0;  // monotonic milliseconds of the last sending of all three
 };

@@ -1,7 +1,9 @@
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cassert>
 #include <cmath>
-#include <cstring>
+#include <optional>
 #include <string>
 
 #include "common/number_text.h"
@@ -31,7 +33,7 @@ std::string signText(float value) {
   return value >= 0.0f ? "+" : "-";
 }
 
-// Where each shown number sits in LiveValues::numbers.
+// Where each shown number sits in LiveValues::numberBits.
 enum LiveNumber : std::size_t {
   kLoad = 0,
   kLoadMax = kLoad + WalkState::kSensorCount,
@@ -55,62 +57,64 @@ static_assert(kLiveNumberCount == UIEx::LiveValues::kNumberCount);
 
 // While no frames come in, nothing shows as walking: the walker is no longer moved.
 UIEx::LiveValues liveValues(const WalkState& s, bool inputLive) {
-  UIEx::LiveValues values;
-  std::ranges::copy(s.load, values.numbers.begin() + kLoad);
-  std::ranges::copy(s.loadMax, values.numbers.begin() + kLoadMax);
+  std::array<float, kLiveNumberCount> numbers{};
+  std::ranges::copy(s.load, numbers.begin() + kLoad);
+  std::ranges::copy(s.loadMax, numbers.begin() + kLoadMax);
   const float others[] = {s.leftAverage, s.rightAverage, s.motionLevel,    s.headingX,
                           s.headingY,    s.headingAngle, s.thresholdL,     s.thresholdFL,
                           s.thresholdFR, s.thresholdR,   s.walkFThreshold, s.walkSpeedFB,
                           s.walkSpeedLR, s.rotationSpeed};
-  std::ranges::copy(others, values.numbers.begin() + kLeftAverage);
-  values.states = {
-      inputLive ? s.walking : 0, s.leftArmed, s.rightArmed, s.appMode, s.moveMode, s.numStep};
+  std::ranges::copy(others, numbers.begin() + kLeftAverage);
+  UIEx::LiveValues values;
+  std::ranges::transform(numbers, values.numberBits.begin(),
+                         [](float number) { return std::bit_cast<std::uint32_t>(number); });
+  values.walking = inputLive ? s.walking : 0;
+  values.leftArmed = s.leftArmed;
+  values.rightArmed = s.rightArmed;
+  values.appMode = s.appMode;
+  values.moveMode = s.moveMode;
+  values.numStep = s.numStep;
   return values;
 }
 
 }  // namespace
 
-bool UIEx::LiveValues::operator==(const LiveValues& other) const {
-  // Bit patterns: a not-a-number equals itself, and -0 differs from 0 (they print differently).
-  return std::memcmp(numbers.data(), other.numbers.data(), sizeof numbers) == 0 &&
-         states == other.states;
-}
-
-void UIEx::refreshPanel(bool inputLive) {
+void UIEx::refreshPanel(bool inputLive, std::int64_t nowMs) {
   if (!shown) {
     return;
   }
+  // A fast device changes every number on every frame, faster than a screen shows; the gate
+  // lets the newest through at most once a screen frame.
   const LiveValues now = liveValues(state_, inputLive);
-  if (now != shownValues_) {
-    // A fast device changes every number on every frame, faster than a screen shows; the values
-    // are shown at most once a screen frame, the newest each time. After a command every value
-    // shows at once.
-    const std::int64_t nowMs = platform_.sleeper.nowMilliseconds();
-    if (!shownValues_ || nowMs - shownAtMs_ >= kLiveRefreshPeriodMs) {
-      showLiveValues(now);
-      shownValues_ = now;
-      shownAtMs_ = nowMs;
-    }
+  if (liveGate_.due(now, nowMs)) {
+    showLiveValues(now);
+    liveGate_.shown(now, nowMs);
   }
-  platform_.windows.update(handle);
+  // Only when a display was given a new text or colour: on Windows, looking through the
+  // panel's sixty windows for one to paint costs the system a round trip each.
+  if (displaysInvalid_) {
+    displaysInvalid_ = false;
+    platform_.windows.update(handle);
+  }
 }
 
 void UIEx::showLiveValues(const LiveValues& now) {
   // A display keeps its text while its number keeps its bits: only changed numbers are
   // formatted again. No number is known after a command, which may rewrite a display itself.
+  const std::optional<LiveValues>& before = liveGate_.lastShown();
   const auto unchanged = [&](std::size_t index) {
-    return shownValues_ &&
-           std::memcmp(&now.numbers[index], &shownValues_->numbers[index], sizeof(float)) == 0;
+    return before && now.numberBits[index] == before->numberBits[index];
   };
+  const auto value = [&](std::size_t index) { return std::bit_cast<float>(now.numberBits[index]); };
   const auto number = [&](const UI_Text& display, std::size_t index) {
-    return unchanged(index) ? display.text : numberText(now.numbers[index]);
+    return unchanged(index) ? display.text : numberText(value(index));
   };
   const auto absolute = [&](const UI_Text& display, std::size_t index) {
-    return unchanged(index) ? display.text : absoluteText(now.numbers[index]);
+    return unchanged(index) ? display.text : absoluteText(value(index));
   };
 
   const WalkState& s = state_;
-  const bool walking = now.states[0] == 1;
+  const bool walking = now.walking == 1;
   const Color loadColor = walking ? kCyan : kWhite;
   for (int i = 0; i < WalkState::kSensorCount; ++i) {
     setDisplay(loadText[i], number(loadText[i], kLoad + i), loadColor);
@@ -164,4 +168,5 @@ void UIEx::setDisplay(UI_Text& display, std::string text, Color color) {
   display.text = std::move(text);
   display.textColor = color;
   platform_.windows.invalidate(display.handle, erase);
+  displaysInvalid_ = true;
 }

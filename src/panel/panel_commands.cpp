@@ -43,7 +43,7 @@ void UIEx::onCommand(WParam wParam, LParam) {
     return;
   }
   // A command may rewrite a live display itself; the next refresh rebuilds them all.
-  shownValues_.reset();
+  liveGate_.forget();
   WalkState& s = state_;
   // Walking speeds matter in VR mode only, the turning speed only when
   // desktop mode turns by mouse.
@@ -189,7 +189,7 @@ void UIEx::onCommand(WParam wParam, LParam) {
 
 void UIEx::showConnection() {
   // The values show at once too: a lost device's walking colours must not wait for a pass.
-  shownValues_.reset();
+  liveGate_.forget();
   setDisplay(connectionText, stateLabelText(StateLabel::connection));
 }
 

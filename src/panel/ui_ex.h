@@ -14,6 +14,7 @@
 #include "platform/platform.h"
 #include "resources/resources.h"
 #include "settings/settings_file_dialog.h"
+#include "ui/repaint_gate.h"
 #include "ui/ui_button.h"
 #include "ui/ui_text.h"
 #include "ui/ui_window.h"
@@ -37,15 +38,12 @@ class UIEx final : public UI_Window {
   // Creates the window of every widget inside the main window (all at (0, 0)
   // until the first size message places them), with their initial texts.
   void buildPanel();
-  // Brings the value displays up to date with the walking state, at most once
-  // a screen frame, and paints those that changed. Does nothing while the
-  // window is hidden. The loads
-  // show walking only while `inputLive` (FrameWatch): a stalled or lost
-  // device's last walking flag drives nothing.
-  void refreshPanel(bool inputLive);
-  // How soon changed values show again after a refresh showed some: a screen frame. After a
-  // command or showConnection they show at the next refresh.
-  static constexpr std::int64_t kLiveRefreshPeriodMs = 16;
+  // Brings the value displays up to date with the walking state at `nowMs` (Sleeper clock), at
+  // most once a screen frame (kRepaintPeriodMs; after a command or showConnection at once), and
+  // paints those that changed. Does nothing while the window is hidden. The loads show walking
+  // only while `inputLive` (FrameWatch): a stalled or lost device's last walking flag drives
+  // nothing.
+  void refreshPanel(bool inputLive, std::int64_t nowMs);
   // What the connect button asks for: a connection on the port number shown. The connection
   // label is rewritten afterwards through showConnection.
   std::function<void()> connectRequested;
@@ -156,14 +154,20 @@ class UIEx final : public UI_Window {
 
   SettingsFileDialog settingsDialog;
 
-  // The walking-state values the live displays show, as the last refresh showed them: the
-  // numbers (loads, maxima, averages, heading, thresholds, speeds) and the states that pick
-  // colours and the step count.
+  // The walking-state values the live displays show, the change record of their repaint gate:
+  // the numbers (loads, maxima, averages, heading, thresholds, speeds) as their bit patterns,
+  // so that a not-a-number equals itself and -0 differs from 0 (they print differently), and
+  // the states that pick colours and the step count.
   struct LiveValues {
     static constexpr std::size_t kNumberCount = 2 * WalkState::kSensorCount + 14;
-    std::array<float, kNumberCount> numbers{};
-    std::array<std::int32_t, 6> states{};
-    bool operator==(const LiveValues& other) const;
+    std::array<std::uint32_t, kNumberCount> numberBits{};
+    std::int32_t walking = 0;  // only while input is live
+    std::int32_t leftArmed = 0;
+    std::int32_t rightArmed = 0;
+    std::int32_t appMode = 0;
+    std::int32_t moveMode = 0;
+    std::int32_t numStep = 0;
+    bool operator==(const LiveValues&) const = default;
   };
 
  private:
@@ -185,7 +189,7 @@ class UIEx final : public UI_Window {
   SensorLink& link_;
   WalkState& state_;
   // What the live displays show; nothing until the first refresh and after a command.
-  std::optional<LiveValues> shownValues_;
-  // When they were shown (Sleeper clock).
-  std::int64_t shownAtMs_ = 0;
+  RepaintGate<LiveValues> liveGate_;
+  // A display was invalidated since the last refresh painted them.
+  bool displaysInvalid_ = false;
 };

@@ -108,8 +108,9 @@ class WindowSystem {
   // (its wParam holds the exit code).
   virtual bool getMessage(WindowMessage& message) = 0;
   // Returns when a message waits, when wakeSignal was raised since the last wait, or after
-  // `milliseconds`, whichever comes first.
-  virtual void waitMessageFor(int milliseconds) = 0;
+  // `milliseconds`, whichever comes first. True when a message waits: a loop that looks into
+  // the queue only then spends nothing on an empty one.
+  virtual bool waitMessageFor(int milliseconds) = 0;
   // Raised from any thread to end waitMessageFor early.
   virtual WakeSignal& wakeSignal() = 0;
   // Hands a message taken with getMessage to its window's procedure and returns its result.

@@ -6,8 +6,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "graph/graph_painter.h"
@@ -15,6 +17,7 @@
 #include "output/walk_intent.h"
 #include "platform/fake/fake_platform.h"
 #include "platform/window_messages.h"
+#include "resources/resources.h"
 #include "sensor/stream_tap.h"
 #include "settings/settings_file.h"
 
@@ -26,14 +29,16 @@ class GraphWindowTest : public ::testing::Test {
  protected:
   GraphWindowTest() {
     loadSettingsFromText(state, "");
-    graph.createWindow();
+    mainWindow.create(fake.windows, kIconResource, kCursorArrow, 0, "win", "Veltrad",
+                      kStyleCaption | kStyleSystemMenu | kStyleMinimizeBox, 100, 50, 440, 475);
+    graph.createWindow(mainWindow.handle);
   }
 
   // Shows the window and lets a screen frame pass, then refreshes as the main loop does.
   std::vector<DrawOp> paint() {
-    fake.sleeper.advance(16);
+    fake.sleeper.advance(kRepaintPeriodMs);
     fake.display.clearOps();
-    graph.refreshGraph();
+    graph.refreshGraph(fake.sleeper.nowMilliseconds());
     return fake.display.opsOf(graph.handle);
   }
 
@@ -75,6 +80,7 @@ class GraphWindowTest : public ::testing::Test {
   WalkState state;
   StreamTap tap;
   WalkIntent intent;
+  UI_Window mainWindow;
   GraphWindow graph{platform, state, tap, intent};
   const GraphLayout layout = graphLayout(kGraphClientSize);
 };
@@ -96,6 +102,41 @@ TEST_F(GraphWindowTest, OpensWithTheTitleAndSizeAndDrawsNothingWhileHidden) {
   EXPECT_FALSE(surface->visible()) << "the close box hides it";
   stream(5, [](int, WalkState& s) { s.motionLevel += 0.01f; });
   EXPECT_TRUE(paint().empty());
+}
+
+// Beside the main window wherever it stands, with the frame the system gave the main window.
+TEST_F(GraphWindowTest, StandsBesideTheMainWindow) {
+  const Rect main = fake.windows.windowRect(mainWindow.handle);
+  const Rect outer = fake.windows.windowRect(graph.handle);
+  EXPECT_EQ(outer.left, main.right + 8);
+  EXPECT_EQ(outer.top, main.top);
+  EXPECT_EQ(outer.width() - kGraphClientSize.width,
+            main.width() - fake.windows.clientRect(mainWindow.handle).width());
+}
+
+// Whatever the graph shows beside the history repaints it when it changes, each on its own.
+TEST_F(GraphWindowTest, EachChangeOfWhatItShowsRepaints) {
+  state.moveFrontKeyCode = 0;
+  state.moveBackKeyCode = 1;
+  graph.showGraph();
+  ASSERT_FALSE(paint().empty());
+  const std::vector<std::pair<std::string, std::function<void()>>> changes = {
+      {"threshold", [&] { state.walkFThreshold += 0.125f; }},
+      {"movement mode", [&] { state.moveMode = 1 - state.moveMode; }},
+      // The same sum of the codes as before, front and back taken apart.
+      {"keys",
+       [&] {
+         state.moveFrontKeyCode = 256;
+         state.moveBackKeyCode = 0;
+       }},
+      {"steps", [&] { ++state.numStep; }},
+      {"profile", [&] { graph.showProfile("game"); }},
+  };
+  for (const auto& [what, change] : changes) {
+    change();
+    EXPECT_FALSE(paint().empty()) << what;
+    EXPECT_TRUE(paint().empty()) << what << ": repainted with nothing new";
+  }
 }
 
 // Fills of `color` inside `rows` of the motion plot.

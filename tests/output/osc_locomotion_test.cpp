@@ -27,14 +27,14 @@ class OscLocomotionTest : public ::testing::Test {
 
   void passes(const MovementAxes& axes, int count) {
     for (int i = 0; i < count; ++i) {
-      osc.send(axes, now);
-      now += 0.001;
+      osc.send(axes, nowMs);
+      ++nowMs;
     }
   }
 
   OscSenderFake sender;
   OscLocomotion osc{sender};
-  double now = 100.0;
+  std::int64_t nowMs = 100000;
 };
 
 TEST_F(OscLocomotionTest, TellsTheAppZeroOnceAtTheStartThenNothingWhileStanding) {

@@ -157,9 +157,8 @@ class SimulatedWalk {
       }
       for (int pass = 0; pass < kPassesPerFrame; ++pass) {
         const bool newFrame = state_.updateLocomotion(link_);
-        const double now = counter_ / kRate + pass * 0.001;
-        const auto nowMs = static_cast<std::int64_t>(now * 1000.0);
-        osc_.send(movementAxes(state_, intent_.step(state_, newFrame, true, nowMs)), now);
+        const auto nowMs = static_cast<std::int64_t>(counter_ * 1000 / kRate) + pass;
+        osc_.send(movementAxes(state_, intent_.step(state_, newFrame, true, nowMs)), nowMs);
       }
       onFrame(state_, counter_);
       // oscdump writes each line out before it reads the next datagram: a

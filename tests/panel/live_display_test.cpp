@@ -269,23 +269,23 @@ TEST_F(PanelTest, ValuesShowAtMostOnceAScreenFrameButAfterACommandAtOnce) {
   start();
   refresh();
   state.headingX = 0.5f;
-  fake.sleeper.advance(UIEx::kLiveRefreshPeriodMs - 1);
-  panel->refreshPanel(true);
+  fake.sleeper.advance(kRepaintPeriodMs - 1);
+  panel->refreshPanel(true, fake.sleeper.nowMilliseconds());
   EXPECT_EQ(drawnText(panel->headingXText), "0.000000");
 
   state.headingX = 0.75f;
   fake.sleeper.advance(1);
-  panel->refreshPanel(true);
+  panel->refreshPanel(true, fake.sleeper.nowMilliseconds());
   EXPECT_EQ(drawnText(panel->headingXText), "0.750000");
 
   state.headingX = 0.25f;
   click(panel->moveModeButton);
-  panel->refreshPanel(true);
+  panel->refreshPanel(true, fake.sleeper.nowMilliseconds());
   EXPECT_EQ(drawnText(panel->headingXText), "0.250000");
 
   state.headingX = 0.125f;
   panel->showConnection();
-  panel->refreshPanel(true);
+  panel->refreshPanel(true, fake.sleeper.nowMilliseconds());
   EXPECT_EQ(drawnText(panel->headingXText), "0.125000");
 }
 

@@ -105,8 +105,8 @@ class PanelTest : public ::testing::Test {
 
   // Refreshes the live displays a screen frame after the last refresh, when new values show.
   void refresh(bool inputLive = true) {
-    fake.sleeper.advance(UIEx::kLiveRefreshPeriodMs);
-    panel->refreshPanel(inputLive);
+    fake.sleeper.advance(kRepaintPeriodMs);
+    panel->refreshPanel(inputLive, fake.sleeper.nowMilliseconds());
   }
 
   std::vector<DrawOp> textOps(WindowHandle window) const {

@@ -49,7 +49,7 @@ TEST_F(SettingsCommands, LoadsAFileEndingInIniInAnyCaseAndRewritesTheStateLabels
   EXPECT_EQ(drawnText(panel->appModeText), "VRモード　　　　　　");
   EXPECT_EQ(drawnText(panel->moveModeText), "前進・横歩きモード");
   EXPECT_EQ(drawnText(panel->autoCalibrationText), "自動キャリブレーション：有効");
-  panel->refreshPanel(true);
+  panel->refreshPanel(true, fake.sleeper.nowMilliseconds());
   EXPECT_EQ(drawnText(panel->numStepText), "77");
 }
 

@@ -546,6 +546,24 @@ TEST_F(WindowSystemTest, GetMessageWaitsForTheDisplaysInput) {
   EXPECT_EQ(message.id, kMessageClose);
 }
 
+// The main loop looks into the queue only when the wait says a message waits.
+TEST_F(WindowSystemTest, WaitSaysWhetherAMessageWaits) {
+  const WindowHandle top = topLevel();
+  WindowMessage message;
+  system.postMessage(top, kMessageUser, 0, 0);
+  EXPECT_TRUE(system.waitMessageFor(1000));
+  ASSERT_TRUE(system.getMessage(message));
+
+  // A frame arrived: the wait ends with nothing to take.
+  system.wakeSignal().raise();
+  EXPECT_FALSE(system.waitMessageFor(1000));
+
+  display.script([&] { system.closeRequested(top); });
+  EXPECT_TRUE(system.waitMessageFor(1000));
+  ASSERT_TRUE(system.getMessage(message));
+  EXPECT_EQ(message.id, kMessageClose);
+}
+
 TEST_F(WindowSystemTest, MovingAShownChildRepaintsItsParentAndSiblings) {
   const WindowHandle top = topLevel();
   const WindowHandle moved = child(top, {0, 0}, {10, 10});

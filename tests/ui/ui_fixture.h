@@ -71,7 +71,7 @@ class SpyWindowSystem final : public WindowSystem {
   }
   bool peekMessage(WindowMessage& m) override { return real_.peekMessage(m); }
   bool getMessage(WindowMessage& m) override { return real_.getMessage(m); }
-  void waitMessageFor(int ms) override { real_.waitMessageFor(ms); }
+  bool waitMessageFor(int ms) override { return real_.waitMessageFor(ms); }
   WakeSignal& wakeSignal() override { return real_.wakeSignal(); }
   LResult dispatchMessage(const WindowMessage& m) override { return real_.dispatchMessage(m); }
   LResult sendMessage(WindowHandle w, std::uint32_t m, WParam wp, LParam lp) override {

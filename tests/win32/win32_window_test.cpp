@@ -161,7 +161,7 @@ TEST_F(WindowSystemWin32Test, PostedMessageIsPeekedWithoutTakingThenTakenAndDisp
   EXPECT_EQ(probe.messages[0].lParam, -9);
 
   system_.postQuit(3);
-  system_.waitMessageFor(10000);  // returns at once: the quit message waits
+  EXPECT_TRUE(system_.waitMessageFor(10000));  // at once: the quit message waits
   WindowMessage quit;
   EXPECT_FALSE(system_.getMessage(quit));
   EXPECT_EQ(quit.wParam, 3u);

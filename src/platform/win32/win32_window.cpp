@@ -197,10 +197,12 @@ bool WindowSystemWin32::getMessage(WindowMessage& message) {
   return result > 0;
 }
 
-void WindowSystemWin32::waitMessageFor(int milliseconds) {
+bool WindowSystemWin32::waitMessageFor(int milliseconds) {
   HANDLE wake = wake_.handle();
-  MsgWaitForMultipleObjectsEx(wake != nullptr ? 1 : 0, &wake, static_cast<DWORD>(milliseconds),
-                              QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+  const DWORD handles = wake != nullptr ? 1 : 0;
+  // Input already in the queue ends the wait too, not only input that came since the last look.
+  return MsgWaitForMultipleObjectsEx(handles, &wake, static_cast<DWORD>(milliseconds), QS_ALLINPUT,
+                                     MWMO_INPUTAVAILABLE) == WAIT_OBJECT_0 + handles;
 }
 
 WindowSystemWin32::WakeEvent::WakeEvent() : event_(CreateEventW(nullptr, FALSE, FALSE, nullptr)) {

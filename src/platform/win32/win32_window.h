@@ -40,7 +40,7 @@ class WindowSystemWin32 final : public WindowSystem {
                    LParam lParam) override;
   bool peekMessage(WindowMessage& message) override;
   bool getMessage(WindowMessage& message) override;
-  void waitMessageFor(int milliseconds) override;
+  bool waitMessageFor(int milliseconds) override;
   WakeSignal& wakeSignal() override { return wake_; }
   LResult dispatchMessage(const WindowMessage& message) override;
   LResult sendMessage(WindowHandle window, std::uint32_t message, WParam wParam,

@@ -288,12 +288,14 @@ bool WindowSystemMemory::getMessage(WindowMessage& message) {
   return message.id != kMessageQuit;
 }
 
-void WindowSystemMemory::waitMessageFor(int milliseconds) {
-  // The display's wait delivers whatever input is already there without waiting.
+bool WindowSystemMemory::waitMessageFor(int milliseconds) {
+  display_.pollEvents();
   WindowMessage message;
-  if (nextMessage(message) == Source::none) {
-    display_.waitForEventsFor(milliseconds);
+  if (nextMessage(message) != Source::none) {
+    return true;
   }
+  display_.waitForEventsFor(milliseconds);
+  return nextMessage(message) != Source::none;
 }
 
 LResult WindowSystemMemory::dispatchMessage(const WindowMessage& message) {

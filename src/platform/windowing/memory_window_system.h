@@ -49,7 +49,7 @@ class WindowSystemMemory final : public WindowSystem {
                    LParam lParam) override;
   bool peekMessage(WindowMessage& message) override;
   bool getMessage(WindowMessage& message) override;
-  void waitMessageFor(int milliseconds) override;
+  bool waitMessageFor(int milliseconds) override;
   WakeSignal& wakeSignal() override { return display_.wakeSignal(); }
   LResult dispatchMessage(const WindowMessage& message) override;
   LResult sendMessage(WindowHandle window, std::uint32_t message, WParam wParam,
