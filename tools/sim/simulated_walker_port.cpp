@@ -53,7 +53,9 @@ std::size_t SimulatedWalkerPort::read(unsigned char* buffer, std::size_t capacit
   if (!walkerOpen_) {
     return systemPort_.read(buffer, capacity);
   }
-  if (pending_.empty()) {
+  // A sleep may end a little before its time (on Windows, at the system tick before it): a read
+  // that returned nothing would tell the reader that the line is gone.
+  while (pending_.empty()) {
     std::this_thread::sleep_until(start_ + nextFrame_ * framePeriod_);
     playFramesDue();
   }
