@@ -40,8 +40,8 @@ DemoStart startDemo(SerialPort& systemPort) {
   }
   std::filesystem::current_path(kDemoFolder, error);
   if (error) {
-    return failure("cannot enter the folder " + std::string(kDemoFolder) + " (" +
-                   error.message() + ")");
+    return failure("cannot enter the folder " + std::string(kDemoFolder) + " (" + error.message() +
+                   ")");
   }
   std::ofstream file(kStartupSettingsPath, std::ios::binary | std::ios::trunc);
   file << kDemoSettings;
@@ -61,10 +61,10 @@ DemoStart startDemo(SerialPort& systemPort) {
 }
 
 Platform withSerialPort(const Platform& platform, SerialPort& port) {
-  return Platform{platform.windows,   platform.tray,          platform.menu,
+  return Platform{platform.windows,    platform.tray,         platform.menu,
                   platform.messageBox, platform.fileDialogs,  port,
-                  platform.datagrams, platform.input,         platform.instanceGuard,
-                  platform.sleeper,   platform.session,       platform.osc,
-                  platform.watchdog,  platform.virtualInput,  platform.focus,
-                  platform.autostart, platform.folders};
+                  platform.datagrams,  platform.input,        platform.instanceGuard,
+                  platform.sleeper,    platform.session,      platform.osc,
+                  platform.watchdog,   platform.virtualInput, platform.focus,
+                  platform.autostart,  platform.folders};
 }

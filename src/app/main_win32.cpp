@@ -34,9 +34,8 @@ int main(int argc, char** argv) {
   CommandLine options;
   std::ostringstream out;
   std::ostringstream err;
-  const auto exitCode =
-      answerCommandLine(argc, argv, {.demo = true, .platformNotes = kWindowsNotes}, out, err,
-                        options);
+  const auto exitCode = answerCommandLine(
+      argc, argv, {.demo = true, .platformNotes = kWindowsNotes}, out, err, options);
   writeToConsole(out.str(), false);
   writeToConsole(err.str(), true);
   if (exitCode) {

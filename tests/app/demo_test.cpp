@@ -58,8 +58,9 @@ TEST(Demo, WithoutADeviceTheWalkerPlaysInAFolderOfItsOwnInVrMode) {
     EXPECT_EQ(fs::current_path(), fs::canonical(folder.path()) / "demo");
     EXPECT_EQ(fileText("veltrad.ini"), "[emulation]\r\nappMode=0\r\n");
     EXPECT_EQ(fileText(folder.path() / "veltrad.ini"), kUserSettings);
-    EXPECT_TRUE(demo.report.starts_with("veltrad: no device on port 7 (port 7: no such port): "
-                                        "demo with a simulated walker in "))
+    EXPECT_TRUE(
+        demo.report.starts_with("veltrad: no device on port 7 (port 7: no such port): "
+                                "demo with a simulated walker in "))
         << demo.report;
     EXPECT_NE(demo.report.find("VR mode"), std::string::npos);
 
@@ -96,8 +97,9 @@ TEST(Demo, AFolderThatCannotBeMadeStopsTheStartWithTheReason) {
     const DemoStart demo = startDemo(system);
     EXPECT_FALSE(demo.port);
     EXPECT_TRUE(demo.failed);
-    EXPECT_TRUE(demo.report.starts_with("veltrad: the demo cannot start: cannot make the folder "
-                                        "demo"))
+    EXPECT_TRUE(
+        demo.report.starts_with("veltrad: the demo cannot start: cannot make the folder "
+                                "demo"))
         << demo.report;
   });
 }
