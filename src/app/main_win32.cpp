@@ -41,20 +41,19 @@ int main(int argc, char** argv) {
   if (exitCode) {
     return *exitCode;
   }
+  // Beside the settings file, where a user (or whoever helps them) finds it: the path is the
+  // working folder's, so the demo's lines go to the demo's folder once it moved there.
+  keepReportLog("veltrad.log");
   // Never freed: the serial reader thread keeps using the port and the sleeper until the process
   // ends, after main has returned.
   auto* services = new PlatformWin32;
   Platform platform = services->platform();
-  // The demo moves into its own folder first, so that the log below is the demo's too.
   DemoStart demo = options.demo ? startDemo(platform.serialPort) : DemoStart{};
-  if (demo.failed) {
-    writeToConsole(demo.report + "\n", true);
-    return 1;
-  }
-  // Beside the settings file, where a user (or whoever helps them) finds it.
-  keepReportLog("veltrad.log");
-  if (demo.port) {
+  if (!demo.report.empty()) {
     reportLine(demo.report);
+  }
+  if (demo.failed) {
+    return 1;
   }
   // Never freed either, for the same reason.
   SerialPort& serialPort = demo.port ? *demo.port.release() : platform.serialPort;
