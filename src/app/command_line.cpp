@@ -20,6 +20,8 @@ std::optional<CommandLine> parseCommandLine(std::span<const char* const> args,
       continue;  // read below
     } else if (arg == "--tray") {
       options.tray = true;
+    } else if (syntax.demo && arg == "--demo") {
+      options.demo = true;
     } else if (syntax.linuxOutputs && arg == "--gamepad") {
       options.outputs.gamepad = true;
     } else if (syntax.linuxOutputs && arg.starts_with("--input=")) {
@@ -39,6 +41,7 @@ std::optional<CommandLine> parseCommandLine(std::span<const char* const> args,
 
 std::string usageText(const CommandLineSyntax& syntax) {
   std::string text = "usage: veltrad [--help] [--version] [--tray] [--osc[=HOST[:PORT]]]";
+  text += syntax.demo ? " [--demo]" : "";
   text += syntax.linuxOutputs ? " [--gamepad]\n               [--input=auto|x11|uinput]\n" : "\n";
   text +=
       "The desktop companion of the walking platform: reads the platform on its serial port,\n"
@@ -54,6 +57,11 @@ std::string usageText(const CommandLineSyntax& syntax) {
       "  --osc[=HOST[:PORT]]\n"
       "               for this run, send walking to VR apps as OSC (default: the settings\n"
       "               file's [osc] host and port, 127.0.0.1:9000)\n";
+  if (syntax.demo) {
+    text +=
+        "  --demo       with no device on the port, a simulated walker instead, in the folder\n"
+        "               demo beside the settings file, with settings of its own in VR mode\n";
+  }
   if (syntax.linuxOutputs) {
     text +=
         "  --gamepad    for this run, walk games through a virtual gamepad, \"Veltrad walking\n"

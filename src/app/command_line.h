@@ -13,13 +13,16 @@ struct CommandLine {
   bool help = false;
   bool version = false;
   bool tray = false;  // start in the tray with no window, as a start with the session does
+  bool demo = false;  // a simulated walker when no device answers on the port
   OutputOptions outputs;
 };
 
 // What one build's command line offers: every build reads --help, --version and --osc; the
-// Linux outputs add --gamepad and --input.
+// Linux outputs add --gamepad and --input; a build that plays the demo inside the program (on
+// Linux the veltrad command plays it) adds --demo.
 struct CommandLineSyntax {
   bool linuxOutputs = false;
+  bool demo = false;
   // Where this build keeps its settings and finds its port, for the end of the --help text.
   std::string_view platformNotes;
 };

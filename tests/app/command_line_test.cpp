@@ -9,7 +9,9 @@
 namespace {
 
 const CommandLineSyntax kLinux{.linuxOutputs = true, .platformNotes = "Linux notes\n"};
-const CommandLineSyntax kWindows{.linuxOutputs = false, .platformNotes = "Windows notes\n"};
+// Windows plays the demo inside the program; on Linux the veltrad command plays it.
+const CommandLineSyntax kWindows{
+    .linuxOutputs = false, .demo = true, .platformNotes = "Windows notes\n"};
 
 struct ArgumentCase {
   const char* argument;
@@ -28,6 +30,7 @@ TEST(CommandLine, EachBuildTakesOnlyItsOwnOptions) {
       {"--gamepad", true, false},
       {"--input=uinput", true, false},
       {"--input=auto", true, false},
+      {"--demo", false, true},
       {"--input=wayland", false, false},
       {"--no-such-option", false, false},
   };
@@ -46,6 +49,8 @@ TEST(CommandLine, HelpListsOnlyTheOptionsThisBuildHas) {
     EXPECT_NE(linuxHelp.find(option), std::string::npos) << option;
     EXPECT_EQ(windowsHelp.find(option), std::string::npos) << option;
   }
+  EXPECT_NE(windowsHelp.find("--demo"), std::string::npos);
+  EXPECT_EQ(linuxHelp.find("--demo"), std::string::npos);
   for (const std::string& text : {linuxHelp, windowsHelp}) {
     EXPECT_NE(text.find("--osc"), std::string::npos);
     EXPECT_NE(text.find("--version"), std::string::npos);

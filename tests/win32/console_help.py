@@ -50,7 +50,7 @@ def main():
     for how, command in (("directly", [wine, program]),
                          ("from cmd", [wine, "cmd", "/c", program])):
         shown = terminal_output(command + ["--help"])
-        for wanted in ("usage: veltrad", "--version", "--osc", "COMN"):
+        for wanted in ("usage: veltrad", "--version", "--osc", "--demo", "COMN"):
             if wanted not in shown:
                 failures.append("--help %s lacks %r:\n%s" % (how, wanted, shown))
         for unwanted in ("--gamepad", "--input", "uinput"):

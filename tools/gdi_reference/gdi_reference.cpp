@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "platform/win32/win32_canvas.h"
+#include "platform/win32/win32_panel_fonts.h"
 
 namespace {
 
@@ -77,9 +78,9 @@ class Bitmap {
   std::uint32_t* bits_ = nullptr;
 };
 
-void printRoundRect(Bitmap& bitmap, Size size) {
+void printRoundRect(Bitmap& bitmap, PanelFontsWin32& fonts, Size size) {
   bitmap.clear();
-  CanvasWin32 canvas(bitmap.context());
+  CanvasWin32 canvas(bitmap.context(), fonts);
   canvas.roundRect({0, 0, size.width, size.height}, kCorner, kFill, kOutline);
   GdiFlush();
   std::printf("roundrect %d %d\n", size.width, size.height);
@@ -93,9 +94,9 @@ void printRoundRect(Bitmap& bitmap, Size size) {
   }
 }
 
-void printText(Bitmap& bitmap, const TextProbe& probe) {
+void printText(Bitmap& bitmap, PanelFontsWin32& fonts, const TextProbe& probe) {
   bitmap.clear();
-  CanvasWin32 canvas(bitmap.context());
+  CanvasWin32 canvas(bitmap.context(), fonts);
   const TextFont font{kFace, probe.height};
   canvas.drawText(kTextOrigin, font, probe.text, kInk, kCellBackground);
   GdiFlush();
@@ -129,11 +130,12 @@ int main() {
   // Lines end in LF alone, as in the committed fixture.
   _setmode(_fileno(stdout), _O_BINARY);
   Bitmap bitmap;
+  PanelFontsWin32 fonts;
   for (const Size size : kButtonSizes) {
-    printRoundRect(bitmap, size);
+    printRoundRect(bitmap, fonts, size);
   }
   for (const TextProbe& probe : kTextProbes) {
-    printText(bitmap, probe);
+    printText(bitmap, fonts, probe);
   }
   return 0;
 }

@@ -2,19 +2,10 @@
 
 #include <string>
 
+#include "platform/win32/win32_panel_fonts.h"
 #include "platform/win32/win32_text.h"
 
 namespace {
-
-// Every panel font: the face's normal weight, the Japanese character set, and the pitch and
-// family the panel has always asked for (the face name decides the match). A positive height
-// matches the character cell height.
-HFONT createPanelFont(const TextFont& font) {
-  const std::wstring face = widenUtf8(font.face);
-  return CreateFontW(font.height, 0, 0, 0, FW_DONTCARE, FALSE, FALSE, FALSE, SHIFTJIS_CHARSET,
-                     OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, PROOF_QUALITY,
-                     FIXED_PITCH | FF_MODERN, face.c_str());
-}
 
 RECT toRect(const Rect& rect) {
   return {rect.left, rect.top, rect.right, rect.bottom};
@@ -49,7 +40,7 @@ void CanvasWin32::drawText(Point origin, const TextFont& font, std::string_view 
     return;
   }
   const std::wstring wide = widenUtf8(text);
-  HFONT created = createPanelFont(font);
+  HFONT created = fonts_.create(font);
   SetBkMode(deviceContext_, OPAQUE);
   SetBkColor(deviceContext_, background);
   SetTextColor(deviceContext_, textColor);
@@ -64,7 +55,7 @@ int CanvasWin32::textWidth(const TextFont& font, std::string_view text) {
     return 0;
   }
   const std::wstring wide = widenUtf8(text);
-  HFONT created = createPanelFont(font);
+  HFONT created = fonts_.create(font);
   HGDIOBJ oldFont = SelectObject(deviceContext_, created);
   SIZE extent{};
   GetTextExtentPoint32W(deviceContext_, wide.c_str(), static_cast<int>(wide.size()), &extent);

@@ -4,11 +4,15 @@
 
 #include "platform/canvas.h"
 
+class PanelFontsWin32;
+
 // Paints on the device context of one paint (BeginPaint to EndPaint) of a window, in its client
-// coordinates. Brushes and fonts are made for one call and deleted after it.
+// coordinates, with the panel's fonts from `fonts`. Brushes and fonts are made for one call and
+// deleted after it.
 class CanvasWin32 final : public Canvas {
  public:
-  explicit CanvasWin32(HDC deviceContext) : deviceContext_(deviceContext) {}
+  CanvasWin32(HDC deviceContext, PanelFontsWin32& fonts)
+      : deviceContext_(deviceContext), fonts_(fonts) {}
 
   void fillRect(const Rect& rect, Color color) override;
   void roundRect(const Rect& rect, Size corner, Color fill, Color outline) override;
@@ -18,4 +22,5 @@ class CanvasWin32 final : public Canvas {
 
  private:
   HDC deviceContext_;
+  PanelFontsWin32& fonts_;
 };

@@ -4,6 +4,7 @@
 
 #include "platform/win32/win32_canvas.h"
 #include "platform/win32/win32_handle.h"
+#include "platform/win32/win32_panel_fonts.h"
 #include "platform/win32/win32_text.h"
 
 namespace {
@@ -64,14 +65,15 @@ LRESULT CALLBACK windowThunk(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPar
 
 // A paint that could not begin has no device context; its canvas then draws nothing.
 struct WindowSystemWin32::Paint {
-  explicit Paint(HWND hwnd) : window(hwnd), canvas(BeginPaint(hwnd, &paint)) {}
+  Paint(HWND hwnd, PanelFontsWin32& fonts)
+      : window(hwnd), canvas(BeginPaint(hwnd, &paint), fonts) {}
 
   HWND window;
   PAINTSTRUCT paint{};
   CanvasWin32 canvas;
 };
 
-WindowSystemWin32::WindowSystemWin32() = default;
+WindowSystemWin32::WindowSystemWin32() : fonts_(std::make_unique<PanelFontsWin32>()) {}
 
 WindowSystemWin32::~WindowSystemWin32() = default;
 
@@ -162,7 +164,7 @@ void WindowSystemWin32::update(WindowHandle window) {
 Canvas& WindowSystemWin32::beginPaint(WindowHandle window) {
   auto& paint = paints_[window];
   if (paint == nullptr) {
-    paint = std::make_unique<Paint>(toHwnd(window));
+    paint = std::make_unique<Paint>(toHwnd(window), *fonts_);
   }
   return paint->canvas;
 }

@@ -8,6 +8,8 @@
 
 #include "platform/window_system.h"
 
+class PanelFontsWin32;
+
 // The window system of Windows itself: real top-level and child windows, the thread's message
 // queue and GDI painting. A WindowHandle holds the window's HWND. Titles and class names are
 // UTF-8 here and UTF-16 at the system. One window procedure of our own serves every class and
@@ -86,6 +88,7 @@ class WindowSystemWin32 final : public WindowSystem {
   // The procedure of each class registered through this object, by UTF-8 class name.
   std::map<std::string, WindowProcedure, std::less<>> procedures_;
   std::map<WindowHandle, std::unique_ptr<Paint>> paints_;
+  std::unique_ptr<PanelFontsWin32> fonts_;
   WakeEvent wake_;
   MessageFilter filter_;
 };
