@@ -14,7 +14,8 @@ struct DemoStart {
   // The port the program reads instead of the system's: the walker on the demo settings' port
   // (3), the system's port on every other. Null when there is no demo.
   std::unique_ptr<SerialPort> port;
-  // One line for the user: what the demo is and where it runs, or why it could not start.
+  // The text of one report line for the user: what the demo is and where it runs, or why it
+  // could not start.
   std::string report;
   bool failed = false;
 };
