@@ -48,7 +48,6 @@ class Application final : public SessionListener, private ModalPass {
   Application(Platform& platform, SensorLink& link, WalkState& state,
               const OutputOptions& outputOptions)
       : platform_(platform),
-        state_(state),
         device_(platform, link, state),
         panel_(platform, link, state),
         outputs_(platform, state, outputOptions),
@@ -273,7 +272,6 @@ class Application final : public SessionListener, private ModalPass {
   }
 
   Platform& platform_;
-  WalkState& state_;
   Device device_;
   UIEx panel_;
   Outputs outputs_;
