@@ -105,23 +105,22 @@ class Application final : public SessionListener, private ModalPass {
     return true;
   }
 
-  // Runs passes until the quit message and returns its exit code. Each turn waits for a
-  // message, a frame or the next pass's time, whichever comes first, handles the messages that
-  // wait, if any, then runs a pass. A turn with nothing new costs one wait and one pass.
+  // Runs passes until the quit message and returns its exit code. Each turn runs a pass, waits
+  // for a message, a frame or the next pass's time, whichever comes first, and handles the
+  // messages that wait, if any. A turn with nothing new costs one pass and one wait.
   int runLoop() {
     WindowSystem& windows = platform_.windows;
-    int waitMs = 0;
     for (;;) {
-      if (windows.waitMessageFor(waitMs)) {
-        WindowMessage message;
-        while (windows.peekMessage(message)) {
-          if (!windows.getMessage(message)) {
-            return static_cast<int>(message.wParam);
-          }
-          windows.dispatchMessage(message);
-        }
+      if (!windows.waitMessageFor(runPass(PassKind::kMainLoop))) {
+        continue;
       }
-      waitMs = runPass(PassKind::kMainLoop);
+      WindowMessage message;
+      while (windows.peekMessage(message)) {
+        if (!windows.getMessage(message)) {
+          return static_cast<int>(message.wParam);
+        }
+        windows.dispatchMessage(message);
+      }
     }
   }
 
