@@ -7,7 +7,7 @@
 
 #include "platform/fake/fake_display.h"
 #include "platform/window_messages.h"
-#include "platform/windowing/memory_window_system.h"
+#include "platform/windowing/drawn_window_system.h"
 
 // Passes every call on to the real window system and records the ones whose effect the real
 // system does not show: the classes asked for, the windows asked for and the messages handed to
@@ -90,7 +90,7 @@ class SpyWindowSystem final : public WindowSystem {
   WindowSystem& real_;
 };
 
-// The in-memory window system on a recording display; the toolkit talks to it through the spy.
+// The drawn window system on a recording display; the toolkit talks to it through the spy.
 class UiTest : public ::testing::Test {
  protected:
   // Runs the program's loop (peek, get, dispatch) until nothing waits; false when it met the
@@ -108,7 +108,7 @@ class UiTest : public ::testing::Test {
   }
 
   DisplayFake display;
-  WindowSystemMemory memory{display};
+  DrawnWindowSystem memory{display};
   SpyWindowSystem spy{memory};
   int quitCode = -1;
 };

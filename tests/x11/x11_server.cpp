@@ -176,7 +176,7 @@ void X11Test::SetUp() {
   ASSERT_FALSE(server->name().empty()) << "Xvfb did not start";
   display = DisplayX11::open(server->name().c_str());
   ASSERT_NE(display, nullptr);
-  windows = std::make_unique<WindowSystemMemory>(*display);
+  windows = std::make_unique<DrawnWindowSystem>(*display);
   display->attach(*windows);
   probe = XOpenDisplay(server->name().c_str());
   ASSERT_NE(probe, nullptr);

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "platform/window_system.h"
-#include "platform/windowing/memory_window_system.h"
+#include "platform/windowing/drawn_window_system.h"
 #include "platform/x11/x11_display.h"
 #include "wait_until.h"
 
@@ -99,7 +99,7 @@ class X11Test : public ::testing::Test {
 
   std::unique_ptr<XvfbServer> server;
   std::unique_ptr<DisplayX11> display;
-  std::unique_ptr<WindowSystemMemory> windows;
+  std::unique_ptr<DrawnWindowSystem> windows;
   Display* probe = nullptr;
   std::vector<SeenMessage> log;
   std::function<void(WindowSystem&, WindowHandle)> painter;

@@ -10,10 +10,11 @@
 #include "platform/fake/fake_surface.h"
 #include "platform/windowing/display_backend.h"
 
-// A display for tests: a screen of a chosen size, surfaces that record drawing as data, and
-// input that the test scripts. Scripted actions run one at a time whenever the window system
-// waits for input, as if the user acted while the program was idle, and, when paced, also while
-// it polls without waiting, as if the user acted while the program was busy.
+// A display for tests, the peer of DisplayX11 under the drawn window system: a screen of a chosen
+// size, surfaces that record drawing as data, and input that the test scripts. Scripted actions run
+// one at a time whenever the window system waits for input, as if the user acted while the program
+// was idle, and, when paced, also while it polls without waiting, as if the user acted while the
+// program was busy.
 class DisplayFake final : public DisplayBackend {
  public:
   explicit DisplayFake(Size screen = {1920, 1080});
@@ -25,7 +26,7 @@ class DisplayFake final : public DisplayBackend {
   void clearOps() { ops_.clear(); }
   // The surface of a top-level window; null when it has none (a child, or a destroyed window).
   const SurfaceFake* surfaceOf(WindowHandle window) const;
-  // Queues an action (usually calls of WindowSystemMemory's input functions) for the next wait.
+  // Queues an action (usually calls of DrawnWindowSystem's input functions) for the next wait.
   void script(std::function<void()> action);
   // A busy program polls for input and never waits, so without pacing the script would not run
   // while it works. With `polls` > 0 every polls-th poll also runs the next scripted action;

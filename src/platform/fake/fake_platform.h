@@ -18,15 +18,15 @@
 #include "platform/fake/fake_virtual_input.h"
 #include "platform/fake/fake_watchdog.h"
 #include "platform/platform.h"
-#include "platform/windowing/memory_window_system.h"
+#include "platform/windowing/drawn_window_system.h"
 
-// Every platform service as a fake, on the in-memory window system over a
+// Every platform service as a fake, on the drawn window system over a
 // recording display: the whole application runs on it without a desktop.
 struct PlatformFake {
   explicit PlatformFake(Size screen = {1920, 1080}) : display(screen) {}
 
   DisplayFake display;
-  WindowSystemMemory windows{display};
+  DrawnWindowSystem windows{display};
   TrayIconFake tray;
   PopupMenuFake menu{windows};
   MessageBoxFake messageBox;

@@ -17,7 +17,7 @@
 #include "platform/posix/posix_instance_guard.h"
 #include "platform/posix/posix_serial.h"
 #include "platform/posix/posix_sleeper.h"
-#include "platform/windowing/memory_window_system.h"
+#include "platform/windowing/drawn_window_system.h"
 #include "platform/x11/x11_display.h"
 #include "platform/x11/x11_focus_watch.h"
 #include "platform/x11/x11_input_injector.h"
@@ -25,7 +25,7 @@
 #include "platform/x11/x11_popup_menu.h"
 #include "platform/x11/x11_tray_icon.h"
 
-// Every platform service of the Linux desktop: the in-memory window system shown on the X
+// Every platform service of the Linux desktop: the drawn window system shown on the X
 // server, the XEmbed tray, our own menu and message box, GTK's file dialogs, XTest or uinput
 // input, the uinput gamepad and the POSIX serial port, socket, guard and sleep, and the requests
 // from outside; a guardian process and a watchdog thread let go of the keys, the VR app and the
@@ -44,7 +44,7 @@ class PlatformLinux {
 
   std::unique_ptr<GuardianLinux> guardian_;
   std::unique_ptr<DisplayX11> display_;
-  WindowSystemMemory windows_;
+  DrawnWindowSystem windows_;
   TrayIconX11 tray_;
   PopupMenuX11 menu_;
   MessageBoxX11 messageBox_;

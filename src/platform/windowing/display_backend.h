@@ -58,7 +58,7 @@ struct SurfaceSetup {
 
 // The display under the window system (an X server, or the fake for tests). It shows top-level
 // windows through their surfaces and feeds input back through the input calls of
-// WindowSystemMemory, only from inside pollEvents or waitForEvents.
+// DrawnWindowSystem, only from inside pollEvents or waitForEvents.
 class DisplayBackend {
  public:
   virtual ~DisplayBackend() = default;

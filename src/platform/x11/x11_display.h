@@ -12,7 +12,7 @@
 
 #include "platform/posix/posix_wake_signal.h"
 #include "platform/windowing/display_backend.h"
-#include "platform/windowing/memory_window_system.h"
+#include "platform/windowing/drawn_window_system.h"
 #include "platform/x11/x11_fonts.h"
 
 // Something of ours that owns X windows and handles their events: a surface, the tray icon, a
@@ -25,7 +25,7 @@ class EventTargetX11 {
   ~EventTargetX11() = default;
 };
 
-// The X server under the in-memory window system: one connection, the screen, the fonts, and
+// The X server under the drawn window system: one connection, the screen, the fonts, and
 // the event loop that hands each X event to the object that owns its window. Input reaches the
 // window system through its input calls, only from inside pollEvents, waitForEvents or a modal
 // loop.
@@ -40,8 +40,8 @@ class DisplayX11 final : public DisplayBackend {
 
   // The window system to feed. It takes the display in its constructor, so it is attached
   // afterwards; until then input is dropped.
-  void attach(WindowSystemMemory& windows) { windows_ = &windows; }
-  WindowSystemMemory* windows() const { return windows_; }
+  void attach(DrawnWindowSystem& windows) { windows_ = &windows; }
+  DrawnWindowSystem* windows() const { return windows_; }
 
   Display* connection() const { return display_; }
   int screen() const { return screen_; }
@@ -102,7 +102,7 @@ class DisplayX11 final : public DisplayBackend {
   int screen_;
   Window root_;
   std::unique_ptr<FontsX11> fonts_;
-  WindowSystemMemory* windows_ = nullptr;
+  DrawnWindowSystem* windows_ = nullptr;
   std::map<std::string, Atom> atoms_;
   std::map<Window, EventTargetX11*> targets_;
   EventTargetX11* modal_ = nullptr;

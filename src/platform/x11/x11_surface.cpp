@@ -181,7 +181,7 @@ void SurfaceX11::present(const Rect& area) {
 }
 
 void SurfaceX11::handleEvent(const XEvent& event) {
-  WindowSystemMemory* windows = display_.windows();
+  DrawnWindowSystem* windows = display_.windows();
   if (windows == nullptr) {
     return;
   }
@@ -276,7 +276,7 @@ void SurfaceX11::onWindowState() {
   if (data != nullptr) {
     XFree(data);
   }
-  WindowSystemMemory* windows = display_.windows();
+  DrawnWindowSystem* windows = display_.windows();
   if (value == kIconicState) {
     windows->minimized(window_);
   } else if (value == kNormalState) {

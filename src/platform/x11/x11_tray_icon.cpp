@@ -124,7 +124,7 @@ void TrayIconX11::hideTip() {
 void TrayIconX11::setDocked(bool docked) {
   const bool lost = docked_ && !docked;
   docked_ = docked;
-  WindowSystemMemory* windows = display_.windows();
+  DrawnWindowSystem* windows = display_.windows();
   if (lost && windows != nullptr) {
     windows->postMessage(owner_, kMessageTrayNotify, static_cast<WParam>(iconId_),
                          kMessageLeftButtonDown);
@@ -215,7 +215,7 @@ void TrayIconX11::handleEvent(const XEvent& event) {
       break;
     case ButtonPress: {
       hideTip();
-      WindowSystemMemory* windows = display_.windows();
+      DrawnWindowSystem* windows = display_.windows();
       const unsigned button = event.xbutton.button;
       if (windows == nullptr || (button != Button1 && button != Button3)) {
         break;

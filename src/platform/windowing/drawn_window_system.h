@@ -14,19 +14,21 @@
 
 enum class PointerButton { left, right };
 
-// The window system kept in memory: the window tree, the message queue and the painting rules
-// live here, and a DisplayBackend only shows the pixels of the top-level windows and reports
-// input through the input calls below. Pure C++; the fake display makes it the tests' window
-// system. Update state is kept per whole window, not per region.
-class WindowSystemMemory final : public WindowSystem {
+// The window system of the Linux program, in which the program draws its own windows: the window
+// tree, the message queue and the painting rules live here, in portable C++, and a DisplayBackend
+// only shows the pixels of the top-level windows and reports input through the input calls
+// below. On the desktop the backend is DisplayX11; in tests it is DisplayFake, its peer. (The
+// Windows program uses the system's own window system instead.) Update state is kept per whole
+// window, not per region.
+class DrawnWindowSystem final : public WindowSystem {
  public:
   // A top-level window with a caption has this frame around its client area, in pixels.
   static constexpr int kFrameSide = 3;
   static constexpr int kFrameTop = 26;
   static constexpr int kFrameBottom = 3;
 
-  explicit WindowSystemMemory(DisplayBackend& display);
-  ~WindowSystemMemory() override;
+  explicit DrawnWindowSystem(DisplayBackend& display);
+  ~DrawnWindowSystem() override;
 
   bool registerClass(const WindowClass& windowClass) override;
   WindowHandle createWindow(std::string_view className, std::string_view title, std::uint32_t style,

@@ -1,4 +1,4 @@
-#include "platform/windowing/memory_window_system.h"
+#include "platform/windowing/drawn_window_system.h"
 
 #include <algorithm>
 #include <cassert>
@@ -19,12 +19,12 @@ WParam buttonFlag(PointerButton button) {
 
 }  // namespace
 
-WindowSystemMemory::WindowSystemMemory(DisplayBackend& display) : display_(display) {}
+DrawnWindowSystem::DrawnWindowSystem(DisplayBackend& display) : display_(display) {}
 
 // Windows still alive at the end go without their destroy message, as at the end of a process.
-WindowSystemMemory::~WindowSystemMemory() = default;
+DrawnWindowSystem::~DrawnWindowSystem() = default;
 
-bool WindowSystemMemory::registerClass(const WindowClass& windowClass) {
+bool DrawnWindowSystem::registerClass(const WindowClass& windowClass) {
   if (classes_.contains(windowClass.name)) {
     return false;
   }
@@ -34,9 +34,9 @@ bool WindowSystemMemory::registerClass(const WindowClass& windowClass) {
   return true;
 }
 
-WindowHandle WindowSystemMemory::createWindow(std::string_view className, std::string_view title,
-                                              std::uint32_t style, Point position, Size size,
-                                              WindowHandle parent, void* creationParameter) {
+WindowHandle DrawnWindowSystem::createWindow(std::string_view className, std::string_view title,
+                                             std::uint32_t style, Point position, Size size,
+                                             WindowHandle parent, void* creationParameter) {
   const auto windowClass = classes_.find(className);
   if (windowClass == classes_.end() || (parent != kNoWindow && find(parent) == nullptr)) {
     return kNoWindow;
@@ -73,7 +73,7 @@ WindowHandle WindowSystemMemory::createWindow(std::string_view className, std::s
   return find(handle) == nullptr ? kNoWindow : handle;
 }
 
-void WindowSystemMemory::destroyWindow(WindowHandle window) {
+void DrawnWindowSystem::destroyWindow(WindowHandle window) {
   WindowRecord* record = find(window);
   if (record == nullptr || record->destroying) {
     return;
@@ -111,7 +111,7 @@ void WindowSystemMemory::destroyWindow(WindowHandle window) {
   }
 }
 
-bool WindowSystemMemory::showWindow(WindowHandle window, int command) {
+bool DrawnWindowSystem::showWindow(WindowHandle window, int command) {
   WindowRecord* record = find(window);
   if (record == nullptr) {
     return false;
@@ -143,8 +143,8 @@ bool WindowSystemMemory::showWindow(WindowHandle window, int command) {
   return wasVisible;
 }
 
-void WindowSystemMemory::setWindowPosition(WindowHandle window, Point position, Size size,
-                                           std::uint32_t flags) {
+void DrawnWindowSystem::setWindowPosition(WindowHandle window, Point position, Size size,
+                                          std::uint32_t flags) {
   WindowRecord* record = find(window);
   if (record == nullptr) {
     return;
@@ -175,7 +175,7 @@ void WindowSystemMemory::setWindowPosition(WindowHandle window, Point position, 
   }
 }
 
-Rect WindowSystemMemory::windowRect(WindowHandle window) {
+Rect DrawnWindowSystem::windowRect(WindowHandle window) {
   WindowRecord* record = find(window);
   if (record == nullptr) {
     return {};
@@ -188,7 +188,7 @@ Rect WindowSystemMemory::windowRect(WindowHandle window) {
   return {topLeft.x, topLeft.y, topLeft.x + record->size.width, topLeft.y + record->size.height};
 }
 
-Rect WindowSystemMemory::clientRect(WindowHandle window) {
+Rect DrawnWindowSystem::clientRect(WindowHandle window) {
   WindowRecord* record = find(window);
   if (record == nullptr) {
     return {};
@@ -197,7 +197,7 @@ Rect WindowSystemMemory::clientRect(WindowHandle window) {
   return {0, 0, size.width, size.height};
 }
 
-Point WindowSystemMemory::screenToClient(WindowHandle window, Point screen) {
+Point DrawnWindowSystem::screenToClient(WindowHandle window, Point screen) {
   WindowRecord* record = find(window);
   if (record == nullptr) {
     return screen;
@@ -206,11 +206,11 @@ Point WindowSystemMemory::screenToClient(WindowHandle window, Point screen) {
   return {screen.x - origin.x, screen.y - origin.y};
 }
 
-void WindowSystemMemory::invalidate(WindowHandle window, bool erase) {
+void DrawnWindowSystem::invalidate(WindowHandle window, bool erase) {
   markInvalid(window, erase);
 }
 
-void WindowSystemMemory::update(WindowHandle window) {
+void DrawnWindowSystem::update(WindowHandle window) {
   if (windowsNeedingPaint_ == 0) {
     return;
   }
@@ -225,7 +225,7 @@ void WindowSystemMemory::update(WindowHandle window) {
   }
 }
 
-Canvas& WindowSystemMemory::beginPaint(WindowHandle window) {
+Canvas& DrawnWindowSystem::beginPaint(WindowHandle window) {
   WindowRecord* record = find(window);
   if (record == nullptr) {
     return noCanvas_;
@@ -246,7 +246,7 @@ Canvas& WindowSystemMemory::beginPaint(WindowHandle window) {
   return *record->canvas;
 }
 
-void WindowSystemMemory::endPaint(WindowHandle window) {
+void DrawnWindowSystem::endPaint(WindowHandle window) {
   WindowRecord* record = find(window);
   if (record == nullptr || !record->canvas) {
     return;
@@ -259,17 +259,17 @@ void WindowSystemMemory::endPaint(WindowHandle window) {
   record->canvas.reset();
 }
 
-void WindowSystemMemory::postMessage(WindowHandle window, std::uint32_t message, WParam wParam,
-                                     LParam lParam) {
+void DrawnWindowSystem::postMessage(WindowHandle window, std::uint32_t message, WParam wParam,
+                                    LParam lParam) {
   queue_.push_back({window, message, wParam, lParam});
 }
 
-bool WindowSystemMemory::peekMessage(WindowMessage& message) {
+bool DrawnWindowSystem::peekMessage(WindowMessage& message) {
   display_.pollEvents();
   return nextMessage(message) != Source::none;
 }
 
-bool WindowSystemMemory::getMessage(WindowMessage& message) {
+bool DrawnWindowSystem::getMessage(WindowMessage& message) {
   display_.pollEvents();
   Source source = nextMessage(message);
   while (source == Source::none) {
@@ -288,7 +288,7 @@ bool WindowSystemMemory::getMessage(WindowMessage& message) {
   return message.id != kMessageQuit;
 }
 
-bool WindowSystemMemory::waitMessageFor(int milliseconds) {
+bool DrawnWindowSystem::waitMessageFor(int milliseconds) {
   display_.pollEvents();
   WindowMessage message;
   if (nextMessage(message) != Source::none) {
@@ -298,12 +298,12 @@ bool WindowSystemMemory::waitMessageFor(int milliseconds) {
   return nextMessage(message) != Source::none;
 }
 
-LResult WindowSystemMemory::dispatchMessage(const WindowMessage& message) {
+LResult DrawnWindowSystem::dispatchMessage(const WindowMessage& message) {
   return sendMessage(message.window, message.id, message.wParam, message.lParam);
 }
 
-LResult WindowSystemMemory::sendMessage(WindowHandle window, std::uint32_t message, WParam wParam,
-                                        LParam lParam) {
+LResult DrawnWindowSystem::sendMessage(WindowHandle window, std::uint32_t message, WParam wParam,
+                                       LParam lParam) {
   WindowRecord* record = find(window);
   if (record == nullptr || record->windowClass->procedure == nullptr) {
     return 0;
@@ -311,13 +311,13 @@ LResult WindowSystemMemory::sendMessage(WindowHandle window, std::uint32_t messa
   return record->windowClass->procedure(*this, window, message, wParam, lParam);
 }
 
-void WindowSystemMemory::postQuit(int exitCode) {
+void DrawnWindowSystem::postQuit(int exitCode) {
   quitPending_ = true;
   quitCode_ = exitCode;
 }
 
-LResult WindowSystemMemory::defaultProcedure(WindowHandle window, std::uint32_t message, WParam,
-                                             LParam) {
+LResult DrawnWindowSystem::defaultProcedure(WindowHandle window, std::uint32_t message, WParam,
+                                            LParam) {
   if (message == kMessagePaint) {
     beginPaint(window);
     endPaint(window);
@@ -327,7 +327,7 @@ LResult WindowSystemMemory::defaultProcedure(WindowHandle window, std::uint32_t 
   return 0;
 }
 
-WindowHandle WindowSystemMemory::setCapture(WindowHandle window) {
+WindowHandle DrawnWindowSystem::setCapture(WindowHandle window) {
   const WindowHandle previous = capture_;
   if (find(window) != nullptr) {
     capture_ = window;
@@ -335,53 +335,53 @@ WindowHandle WindowSystemMemory::setCapture(WindowHandle window) {
   return previous;
 }
 
-void WindowSystemMemory::releaseCapture() {
+void DrawnWindowSystem::releaseCapture() {
   capture_ = kNoWindow;
 }
 
-Point WindowSystemMemory::cursorPosition() {
+Point DrawnWindowSystem::cursorPosition() {
   return cursor_;
 }
 
-bool WindowSystemMemory::isKeyDown(std::uint32_t virtualKey) {
+bool DrawnWindowSystem::isKeyDown(std::uint32_t virtualKey) {
   return virtualKey < keysRead_.size() && keysRead_[virtualKey];
 }
 
-Size WindowSystemMemory::screenSize() {
+Size DrawnWindowSystem::screenSize() {
   return display_.screenSize();
 }
 
-void WindowSystemMemory::setUserData(WindowHandle window, void* data) {
+void DrawnWindowSystem::setUserData(WindowHandle window, void* data) {
   if (WindowRecord* record = find(window)) {
     record->userData = data;
   }
 }
 
-void* WindowSystemMemory::userData(WindowHandle window) {
+void* DrawnWindowSystem::userData(WindowHandle window) {
   WindowRecord* record = find(window);
   return record == nullptr ? nullptr : record->userData;
 }
 
-void WindowSystemMemory::pointerMoved(Point screen) {
+void DrawnWindowSystem::pointerMoved(Point screen) {
   cursor_ = screen;
   queuePointer(kMessageMouseMove, screen);
 }
 
-void WindowSystemMemory::pointerPressed(Point screen, PointerButton button) {
+void DrawnWindowSystem::pointerPressed(Point screen, PointerButton button) {
   cursor_ = screen;
   buttons_ |= buttonFlag(button);
   queuePointer(button == PointerButton::left ? kMessageLeftButtonDown : kMessageRightButtonDown,
                screen);
 }
 
-void WindowSystemMemory::pointerReleased(Point screen, PointerButton button) {
+void DrawnWindowSystem::pointerReleased(Point screen, PointerButton button) {
   cursor_ = screen;
   buttons_ &= ~buttonFlag(button);
   queuePointer(button == PointerButton::left ? kMessageLeftButtonUp : kMessageRightButtonUp,
                screen);
 }
 
-void WindowSystemMemory::keyPressed(WindowHandle topLevel, std::uint32_t virtualKey) {
+void DrawnWindowSystem::keyPressed(WindowHandle topLevel, std::uint32_t virtualKey) {
   if (find(topLevel) == nullptr || virtualKey >= keysFed_.size()) {
     return;
   }
@@ -390,7 +390,7 @@ void WindowSystemMemory::keyPressed(WindowHandle topLevel, std::uint32_t virtual
   postMessage(topLevel, kMessageKeyDown, virtualKey, kKeyRepeatOnce | repeat);
 }
 
-void WindowSystemMemory::keyReleased(WindowHandle topLevel, std::uint32_t virtualKey) {
+void DrawnWindowSystem::keyReleased(WindowHandle topLevel, std::uint32_t virtualKey) {
   if (find(topLevel) == nullptr || virtualKey >= keysFed_.size()) {
     return;
   }
@@ -398,17 +398,17 @@ void WindowSystemMemory::keyReleased(WindowHandle topLevel, std::uint32_t virtua
   postMessage(topLevel, kMessageKeyUp, virtualKey, kKeyRepeatOnce | kKeyWasDown | kKeyReleasing);
 }
 
-void WindowSystemMemory::closeRequested(WindowHandle topLevel) {
+void DrawnWindowSystem::closeRequested(WindowHandle topLevel) {
   if (find(topLevel) != nullptr) {
     postMessage(topLevel, kMessageClose, 0, 0);
   }
 }
 
-void WindowSystemMemory::exposed(WindowHandle topLevel) {
+void DrawnWindowSystem::exposed(WindowHandle topLevel) {
   markInvalid(topLevel, true);
 }
 
-void WindowSystemMemory::minimized(WindowHandle topLevel) {
+void DrawnWindowSystem::minimized(WindowHandle topLevel) {
   WindowRecord* record = find(topLevel);
   if (record == nullptr || record->minimized) {
     return;
@@ -417,7 +417,7 @@ void WindowSystemMemory::minimized(WindowHandle topLevel) {
   sendSize(topLevel, kSizeMinimized);
 }
 
-void WindowSystemMemory::restored(WindowHandle topLevel) {
+void DrawnWindowSystem::restored(WindowHandle topLevel) {
   WindowRecord* record = find(topLevel);
   if (record == nullptr || !record->minimized) {
     return;
@@ -427,7 +427,7 @@ void WindowSystemMemory::restored(WindowHandle topLevel) {
   sendSize(topLevel, kSizeRestored);
 }
 
-void WindowSystemMemory::clientMoved(WindowHandle topLevel, Point clientOrigin) {
+void DrawnWindowSystem::clientMoved(WindowHandle topLevel, Point clientOrigin) {
   WindowRecord* record = find(topLevel);
   if (record == nullptr) {
     return;
@@ -436,12 +436,12 @@ void WindowSystemMemory::clientMoved(WindowHandle topLevel, Point clientOrigin) 
   record->position = {clientOrigin.x - insets.left, clientOrigin.y - insets.top};
 }
 
-WindowSystemMemory::WindowRecord* WindowSystemMemory::find(WindowHandle window) {
+DrawnWindowSystem::WindowRecord* DrawnWindowSystem::find(WindowHandle window) {
   const auto found = windows_.find(window);
   return found == windows_.end() ? nullptr : &found->second;
 }
 
-WindowSystemMemory::WindowRecord& WindowSystemMemory::topLevelOf(WindowRecord& record) {
+DrawnWindowSystem::WindowRecord& DrawnWindowSystem::topLevelOf(WindowRecord& record) {
   WindowRecord* current = &record;
   while (current->parent != kNoWindow) {
     current = find(current->parent);
@@ -450,20 +450,20 @@ WindowSystemMemory::WindowRecord& WindowSystemMemory::topLevelOf(WindowRecord& r
 }
 
 // The frame widths on each side, as a rectangle of insets.
-Rect WindowSystemMemory::frameInsets(const WindowRecord& record) const {
+Rect DrawnWindowSystem::frameInsets(const WindowRecord& record) const {
   if (record.parent != kNoWindow || (record.style & kStyleCaption) != kStyleCaption) {
     return {};
   }
   return {kFrameSide, kFrameTop, kFrameSide, kFrameBottom};
 }
 
-Size WindowSystemMemory::clientSize(const WindowRecord& record) const {
+Size DrawnWindowSystem::clientSize(const WindowRecord& record) const {
   const Rect insets = frameInsets(record);
   return {std::max(0, record.size.width - insets.left - insets.right),
           std::max(0, record.size.height - insets.top - insets.bottom)};
 }
 
-Point WindowSystemMemory::clientOriginOnScreen(WindowRecord& record) {
+Point DrawnWindowSystem::clientOriginOnScreen(WindowRecord& record) {
   if (record.parent == kNoWindow) {
     const Rect insets = frameInsets(record);
     return {record.position.x + insets.left, record.position.y + insets.top};
@@ -472,7 +472,7 @@ Point WindowSystemMemory::clientOriginOnScreen(WindowRecord& record) {
   return {parentOrigin.x + record.position.x, parentOrigin.y + record.position.y};
 }
 
-Point WindowSystemMemory::clientOriginOnSurface(WindowRecord& record) {
+Point DrawnWindowSystem::clientOriginOnSurface(WindowRecord& record) {
   if (record.parent == kNoWindow) {
     return {0, 0};
   }
@@ -481,7 +481,7 @@ Point WindowSystemMemory::clientOriginOnSurface(WindowRecord& record) {
 }
 
 // Shown means visible itself, inside shown ancestors, and not inside a minimised window.
-bool WindowSystemMemory::isShowing(WindowRecord& record) {
+bool DrawnWindowSystem::isShowing(WindowRecord& record) {
   if (!record.visible) {
     return false;
   }
@@ -493,7 +493,7 @@ bool WindowSystemMemory::isShowing(WindowRecord& record) {
 
 // The part of the client area inside every ancestor's client area, on the surface; empty when
 // the window is not shown. Siblings do not clip each other.
-Rect WindowSystemMemory::visibleClip(WindowRecord& record) {
+Rect DrawnWindowSystem::visibleClip(WindowRecord& record) {
   if (!isShowing(record)) {
     return {};
   }
@@ -509,12 +509,12 @@ Rect WindowSystemMemory::visibleClip(WindowRecord& record) {
   return clip;
 }
 
-std::vector<WindowHandle>& WindowSystemMemory::siblingsOf(const WindowRecord& record) {
+std::vector<WindowHandle>& DrawnWindowSystem::siblingsOf(const WindowRecord& record) {
   return record.parent == kNoWindow ? topLevels_ : find(record.parent)->children;
 }
 
 // The window and its descendants, parents before children, bottom siblings first.
-void WindowSystemMemory::collectSubtree(WindowHandle window, std::vector<WindowHandle>& out) {
+void DrawnWindowSystem::collectSubtree(WindowHandle window, std::vector<WindowHandle>& out) {
   WindowRecord* record = find(window);
   if (record == nullptr) {
     return;
@@ -527,7 +527,7 @@ void WindowSystemMemory::collectSubtree(WindowHandle window, std::vector<WindowH
 
 // Children are not clipped out of their parent's paint, so whatever repaints a window must
 // repaint every window inside it too.
-void WindowSystemMemory::markInvalid(WindowHandle window, bool erase) {
+void DrawnWindowSystem::markInvalid(WindowHandle window, bool erase) {
   std::vector<WindowHandle> subtree;
   collectSubtree(window, subtree);
   for (WindowHandle handle : subtree) {
@@ -540,7 +540,7 @@ void WindowSystemMemory::markInvalid(WindowHandle window, bool erase) {
   }
 }
 
-WindowHandle WindowSystemMemory::findWindowNeedingPaint(const std::vector<WindowHandle>& windows) {
+WindowHandle DrawnWindowSystem::findWindowNeedingPaint(const std::vector<WindowHandle>& windows) {
   for (WindowHandle handle : windows) {
     WindowRecord& record = windows_.at(handle);
     if (!record.visible || record.minimized) {
@@ -556,7 +556,7 @@ WindowHandle WindowSystemMemory::findWindowNeedingPaint(const std::vector<Window
   return kNoWindow;
 }
 
-WindowSystemMemory::Source WindowSystemMemory::nextMessage(WindowMessage& message) {
+DrawnWindowSystem::Source DrawnWindowSystem::nextMessage(WindowMessage& message) {
   if (!queue_.empty()) {
     message = queue_.front();
     return Source::queue;
@@ -575,7 +575,7 @@ WindowSystemMemory::Source WindowSystemMemory::nextMessage(WindowMessage& messag
 }
 
 // The deepest shown window whose client area holds the point; none over a frame or the desktop.
-WindowHandle WindowSystemMemory::hitTest(Point screen) {
+WindowHandle DrawnWindowSystem::hitTest(Point screen) {
   for (auto top = topLevels_.rbegin(); top != topLevels_.rend(); ++top) {
     WindowRecord& record = windows_.at(*top);
     if (!isShowing(record) || !windowRect(*top).contains(screen)) {
@@ -607,7 +607,7 @@ WindowHandle WindowSystemMemory::hitTest(Point screen) {
   return kNoWindow;
 }
 
-void WindowSystemMemory::queuePointer(std::uint32_t message, Point screen) {
+void DrawnWindowSystem::queuePointer(std::uint32_t message, Point screen) {
   const WindowHandle target = capture_ != kNoWindow ? capture_ : hitTest(screen);
   if (target == kNoWindow) {
     return;
@@ -616,7 +616,7 @@ void WindowSystemMemory::queuePointer(std::uint32_t message, Point screen) {
   postMessage(target, message, buttons_, packWords(client.x, client.y));
 }
 
-void WindowSystemMemory::sendSize(WindowHandle window, WParam sizeType) {
+void DrawnWindowSystem::sendSize(WindowHandle window, WParam sizeType) {
   WindowRecord* record = find(window);
   if (record == nullptr) {
     return;
@@ -626,7 +626,7 @@ void WindowSystemMemory::sendSize(WindowHandle window, WParam sizeType) {
   sendMessage(window, kMessageSize, sizeType, packWords(size.width, size.height));
 }
 
-void WindowSystemMemory::updateSurfaceFrame(WindowHandle window) {
+void DrawnWindowSystem::updateSurfaceFrame(WindowHandle window) {
   WindowRecord& record = windows_.at(window);
   const Rect frame = windowRect(window);
   const Point origin = clientOriginOnScreen(record);

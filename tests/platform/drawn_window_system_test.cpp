@@ -1,4 +1,4 @@
-#include "platform/windowing/memory_window_system.h"
+#include "platform/windowing/drawn_window_system.h"
 
 #include <gtest/gtest.h>
 
@@ -107,7 +107,7 @@ class WindowSystemTest : public ::testing::Test {
   }
 
   DisplayFake display;
-  WindowSystemMemory system{display};
+  DrawnWindowSystem system{display};
   Recorder recorder;
 };
 
