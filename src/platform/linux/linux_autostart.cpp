@@ -31,7 +31,8 @@ std::string installedEntry() {
   std::error_code error;
   const fs::path executable = fs::read_symlink("/proc/self/exe", error);
   if (!error) {
-    folders += ":" + (executable.parent_path().parent_path() / "share").string();
+    folders += ':';
+    folders += (executable.parent_path().parent_path() / "share").string();
   }
   std::istringstream list(folders);
   for (std::string folder; std::getline(list, folder, ':');) {
