@@ -567,7 +567,11 @@ TEST_F(ProgramWalking, HoldsWForTheWholeWalkAndNothingElse) {
     GTEST_SKIP() << "the machine held this test for " << longestPause.count()
                  << " ms: too busy to judge a walk in real time";
   }
-  ASSERT_EQ(changes.size(), 2u) << "W pressed and released once; "
+  std::string seen;
+  for (const auto& [at, isDown] : changes) {
+    seen += (isDown ? " down " : " up ") + std::to_string(at);
+  }
+  ASSERT_EQ(changes.size(), 2u) << "W pressed and released once:" << seen << "; "
                                 << fileText(folder / "stderr.txt");
   const double heldFor = changes[1].first - changes[0].first;
   EXPECT_FALSE(other);
