@@ -569,7 +569,8 @@ TEST_F(ProgramWalking, HoldsWForTheWholeWalkAndNothingElse) {
   }
   std::string seen;
   for (const auto& [at, isDown] : changes) {
-    seen += (isDown ? " down " : " up ") + std::to_string(at);
+    seen += isDown ? " down " : " up ";
+    seen += std::to_string(at);
   }
   ASSERT_EQ(changes.size(), 2u) << "W pressed and released once:" << seen << "; "
                                 << fileText(folder / "stderr.txt");
