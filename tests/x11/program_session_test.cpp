@@ -1128,12 +1128,20 @@ TEST_F(ProgramSession, AnEditOfTheSettingsFileWhileItRunsIsShownAndKept) {
   auto program = start();
   const Window panel = viewable("Veltrad");
   ASSERT_NE(panel, 0u);
+  // The value as drawn once the panel has settled: drawn, and the same at two looks a tenth of a
+  // second apart (a slow machine draws the first panel in steps).
   std::vector<unsigned long> before;
   ASSERT_TRUE(waitUntil(
       [&] {
-        before = walkFThresholdPixels(probe, panel);
-        return std::adjacent_find(before.begin(), before.end(), std::not_equal_to<>()) !=
-               before.end();
+        std::vector<unsigned long> now = walkFThresholdPixels(probe, panel);
+        const bool settled =
+            now == before &&
+            std::adjacent_find(now.begin(), now.end(), std::not_equal_to<>()) != now.end();
+        before = std::move(now);
+        if (!settled) {
+          std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        return settled;
       },
       std::chrono::seconds(10)))
       << "the threshold's value is never drawn";
@@ -1151,9 +1159,13 @@ TEST_F(ProgramSession, AnEditOfTheSettingsFileWhileItRunsIsShownAndKept) {
                    std::chrono::steady_clock::now() - edited)
                    .count()
             << " ms\n";
-  EXPECT_EQ(occurrences(fileText(errors),
-                        "settings: took the edit of ./veltrad.ini made outside the program\n"),
-            1u)
+  EXPECT_TRUE(waitUntil(
+      [&] {
+        return occurrences(fileText(errors),
+                           "settings: took the edit of ./veltrad.ini made outside the program\n") ==
+               1u;
+      },
+      std::chrono::seconds(10)))
       << fileText(errors);
   program->signal(SIGTERM);
   EXPECT_EQ(program->exitCode(), 0);
