@@ -261,6 +261,32 @@ TEST_F(WindowSystemTest, UpdatePaintsTheWindowAndItsInvalidDescendantsBeforeRetu
   EXPECT_FALSE(system.peekMessage(message)) << "nothing is left to paint";
 }
 
+// A display that stops taking what is sent (a stopped X server) gets no paint, neither from the
+// queue nor from an update, and no wait blocks for one; once it keeps up, what was marked is
+// painted.
+TEST_F(WindowSystemTest, PaintWaitsForADisplayThatDoesNotKeepUpAndCatchesUpAfter) {
+  const WindowHandle top = topLevel();
+  const WindowHandle inner = child(top, {0, 0}, {10, 10});
+  system.showWindow(top, kShowShow);
+  ASSERT_TRUE(drain());
+  recorder.log.clear();
+  display.clearOps();
+
+  display.setKeepsUp(false);
+  system.invalidate(inner, true);
+  system.update(top);
+  system.wakeSignal().raise();
+  EXPECT_FALSE(system.waitMessageFor(1000)) << "a paint that must wait is no message";
+  ASSERT_TRUE(drain());
+  EXPECT_TRUE(windowsThatGot(kMessagePaint).empty());
+  EXPECT_TRUE(display.ops().empty());
+
+  display.setKeepsUp(true);
+  ASSERT_TRUE(drain());
+  EXPECT_EQ(windowsThatGot(kMessagePaint), (std::vector<WindowHandle>{inner}));
+  EXPECT_EQ(display.opsOf(inner).size(), 1u) << "the erase fill";
+}
+
 TEST_F(WindowSystemTest, CanvasIsTranslatedAndClippedToTheVisibleArea) {
   const WindowHandle top = topLevel();
   const WindowHandle panel = child(top, {10, 20}, {50, 30});

@@ -251,6 +251,32 @@ Window dockedIcon(Display* probe) {
   return icon;
 }
 
+// The pixels of an area of a window (client coordinates), as the screen shows them.
+std::vector<unsigned long> areaPixels(Display* probe, Window window, int left, int top, int width,
+                                      int height) {
+  std::vector<unsigned long> pixels;
+  XImage* image = XGetImage(probe, window, left, top, static_cast<unsigned>(width),
+                            static_cast<unsigned>(height), AllPlanes, ZPixmap);
+  if (image != nullptr) {
+    for (int y = 0; y < height; ++y) {
+      for (int x = 0; x < width; ++x) {
+        pixels.push_back(XGetPixel(image, x, y) & 0xFFFFFF);
+      }
+    }
+    XDestroyImage(image);
+  }
+  return pixels;
+}
+
+// The pixels of a window's whole client area.
+std::vector<unsigned long> windowPixels(Display* probe, Window window) {
+  XWindowAttributes attributes{};
+  if (XGetWindowAttributes(probe, window, &attributes) == 0) {
+    return {};
+  }
+  return areaPixels(probe, window, 0, 0, attributes.width, attributes.height);
+}
+
 // The program's popup menu: the override-redirect window on screen.
 bool menuIsOpen(Display* probe) {
   return findWindow(probe, [&](Window w) {
@@ -799,6 +825,60 @@ TEST_F(ProgramWalking, AStoppedXServerDoesNotKeepTheVrAppWalking) {
   EXPECT_EQ(program->exitCode(), 0);
 }
 
+// The X server stops (SIGSTOP) for four seconds while the user walks, in VR and in desktop mode:
+// no pass waits on it, so the record and OSC go on at their pace and the watchdog has nothing to
+// let go of; once the server runs on, the panel shows the walk again and W is still down.
+TEST_F(ProgramWalking, AStoppedXServerHoldsUpNeitherTheRecordNorOsc) {
+  Listener app(kOscPort);
+  ASSERT_TRUE(app.bound());
+  Listener records(kTelemetryPort);
+  ASSERT_TRUE(records.bound());
+  for (const bool vr : {true, false}) {
+    SCOPED_TRACE(vr ? "VR mode" : "desktop mode");
+    if (!vr) {
+      useSettings(false);
+    }
+    auto program = vr ? startWalkingInVr(app) : startWalking();
+    ASSERT_FALSE(HasFailure());
+    const Window panel = viewable("Veltrad");
+    ASSERT_NE(panel, 0u);
+    const std::vector<unsigned long> before = windowPixels(probe, panel);
+    // Counted every tenth of a second, before the socket's buffer overflows.
+    float slowest = 1.0f;
+    const auto recordsPerSecond = [&](int seconds) {
+      records.take();
+      int count = 0;
+      for (int tenth = 0; tenth < seconds * 10; ++tenth) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        count += records.take();
+        slowest = std::min(slowest, app.vertical());
+      }
+      return count / seconds;
+    };
+    std::cout << "X server running: " << recordsPerSecond(1) << " records per second\n";
+    server->signal(SIGSTOP);
+    // Long enough for the server's socket to fill, had the program gone on drawing into it.
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    slowest = 1.0f;
+    const int perSecond = recordsPerSecond(3);
+    server->signal(SIGCONT);
+    std::cout << "X server stopped: " << perSecond
+              << " records per second, /input/Vertical at least " << slowest << "\n";
+    // A pass a millisecond on an idle machine; held up by the display, none at all.
+    EXPECT_GT(perSecond, 20);
+    if (vr) {
+      EXPECT_GT(slowest, 0.0f) << "the VR app was stopped while the user walked";
+    } else {
+      EXPECT_GE(secondsUntil([&] { return keyDown(XK_w); }), 0.0);
+    }
+    EXPECT_TRUE(
+        waitUntil([&] { return windowPixels(probe, panel) != before; }, std::chrono::seconds(10)))
+        << "the panel did not catch up";
+    program->signal(SIGTERM);
+    EXPECT_EQ(program->exitCode(), 0);
+  }
+}
+
 // The X server dies while the user walks in VR mode: the program ends at once, and the guardian
 // stops the VR app it left walking.
 TEST_F(ProgramWalking, ALostXServerDoesNotKeepTheVrAppWalking) {
@@ -1109,17 +1189,7 @@ std::vector<unsigned long> walkFThresholdPixels(Display* probe, Window panel) {
   constexpr int kTop = 270;
   constexpr int kWidth = 37;
   constexpr int kHeight = 16;
-  std::vector<unsigned long> pixels;
-  XImage* image = XGetImage(probe, panel, kLeft, kTop, kWidth, kHeight, AllPlanes, ZPixmap);
-  if (image != nullptr) {
-    for (int y = 0; y < kHeight; ++y) {
-      for (int x = 0; x < kWidth; ++x) {
-        pixels.push_back(XGetPixel(image, x, y) & 0xFFFFFF);
-      }
-    }
-    XDestroyImage(image);
-  }
-  return pixels;
+  return areaPixels(probe, panel, kLeft, kTop, kWidth, kHeight);
 }
 
 // The settings file edited by hand while the program runs (written beside it and renamed over

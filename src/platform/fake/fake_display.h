@@ -51,6 +51,9 @@ class DisplayFake final : public DisplayBackend {
   // not simulated: a test that wants time to pass says so (SleeperFake::advance).
   bool waitForEventsFor(int milliseconds) override;
   WakeSignal& wakeSignal() override { return wake_; }
+  // As the test sets it: a display that stopped taking what is sent (true at the start).
+  bool keepsUp() override { return keepsUp_; }
+  void setKeepsUp(bool keepsUp) { keepsUp_ = keepsUp; }
 
   // The time limits of every waitForEventsFor so far, in order.
   const std::vector<int>& timedWaits() const { return timedWaits_; }
@@ -76,6 +79,7 @@ class DisplayFake final : public DisplayBackend {
   std::map<WindowHandle, SurfaceFake*> surfaces_;
   std::deque<std::function<void()>> script_;
   int pollPacing_ = 0;
+  bool keepsUp_ = true;
   int pollsSinceAction_ = 0;
   std::vector<int> timedWaits_;
   CountingWake wake_;

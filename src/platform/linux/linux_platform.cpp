@@ -46,7 +46,7 @@ PlatformLinux::PlatformLinux(std::unique_ptr<GuardianLinux> guardian,
                      return !windows_.modalWork().endPending();
                    },
                    installX11ErrorHandlers),
-      displayInput_(display_->connection()) {
+      displayInput_(display_->connection(), &display_->serverWatch()) {
   display_->attach(windows_);
   held_.onChange([this](const HeldOutputs& held) {
     // The kernel unplugs the uinput devices when the program ends, however it ends, and the

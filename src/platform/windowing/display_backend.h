@@ -77,4 +77,8 @@ class DisplayBackend {
   virtual bool waitForEventsFor(int milliseconds) = 0;
   // The signal that ends waitForEventsFor early; raised from any thread.
   virtual WakeSignal& wakeSignal() = 0;
+  // Whether the display takes what is sent to it, asked without waiting. While it does not (a
+  // stopped or frozen X server), painting waits and the windows keep what they must paint, so
+  // that no pass blocks on the display; they catch up once it keeps up again.
+  virtual bool keepsUp() = 0;
 };

@@ -211,7 +211,7 @@ void DrawnWindowSystem::invalidate(WindowHandle window, bool erase) {
 }
 
 void DrawnWindowSystem::update(WindowHandle window) {
-  if (windowsNeedingPaint_ == 0) {
+  if (windowsNeedingPaint_ == 0 || !display_.keepsUp()) {
     return;
   }
   std::vector<WindowHandle> subtree;
@@ -565,8 +565,10 @@ DrawnWindowSystem::Source DrawnWindowSystem::nextMessage(WindowMessage& message)
     message = {kNoWindow, kMessageQuit, static_cast<WParam>(quitCode_), 0};
     return Source::quit;
   }
-  if (const WindowHandle window =
-          windowsNeedingPaint_ == 0 ? kNoWindow : findWindowNeedingPaint(topLevels_);
+  // A display that does not keep up gets no paint: the windows stay marked until it does.
+  if (const WindowHandle window = windowsNeedingPaint_ == 0 || !display_.keepsUp()
+                                      ? kNoWindow
+                                      : findWindowNeedingPaint(topLevels_);
       window != kNoWindow) {
     message = {window, kMessagePaint, 0, 0};
     return Source::paint;

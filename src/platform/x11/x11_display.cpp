@@ -54,7 +54,8 @@ DisplayX11::DisplayX11(Display* display)
     : display_(display),
       screen_(DefaultScreen(display)),
       root_(RootWindow(display, screen_)),
-      fonts_(std::make_unique<FontsX11>(display, screen_)) {
+      fonts_(std::make_unique<FontsX11>(display, screen_)),
+      serverWatch_(display) {
   // A held key repeats as presses alone, as on Windows, not as release-press pairs.
   XkbSetDetectableAutoRepeat(display_, True, nullptr);
   // The tray's MANAGER announcement goes to the root window's structure listeners; the window
@@ -121,7 +122,7 @@ void DisplayX11::runModal(EventTargetX11& target, const std::function<bool()>& f
 bool DisplayX11::waitForEventsFor(int milliseconds) {
   // Events that came in with an earlier reply or flush wait in the queue, where poll cannot see
   // them; reading the queue first also sends what is buffered.
-  if (XEventsQueued(display_, QueuedAfterFlush) > 0) {
+  if (queuedEvents() > 0) {
     pollEvents();
     return true;
   }
@@ -193,14 +194,20 @@ Window DisplayX11::nativeWindowOf(WindowHandle window) const {
 }
 
 void DisplayX11::pollEvents() {
-  // Our requests are flushed first, so drawing and injected input reach the server even when no
-  // event comes back; what the server has sent is read without waiting. Watched descriptors are
-  // served by the waits, which every pass of the loop ends with.
-  while (XEventsQueued(display_, QueuedAfterFlush) > 0) {
+  // Our requests are flushed first (while the server keeps up), so drawing and injected input reach
+  // the server even when no event comes back; what the server has sent is read without waiting.
+  // Watched descriptors are served by the waits, which every pass of the loop ends with.
+  while (queuedEvents() > 0) {
     XEvent event;
     XNextEvent(display_, &event);
     dispatch(event);
   }
+}
+
+// Also sends our buffered requests, unless the server does not keep up: then they wait in Xlib's
+// buffer, since writing into a full socket would block until the server runs on.
+int DisplayX11::queuedEvents() {
+  return XEventsQueued(display_, serverWatch_.keepsUp() ? QueuedAfterFlush : QueuedAfterReading);
 }
 
 void DisplayX11::waitForEvents() {

@@ -14,6 +14,7 @@
 #include "platform/windowing/display_backend.h"
 #include "platform/windowing/drawn_window_system.h"
 #include "platform/x11/x11_fonts.h"
+#include "platform/x11/x11_server_watch.h"
 
 // Something of ours that owns X windows and handles their events: a surface, the tray icon, a
 // menu or a message box.
@@ -93,10 +94,14 @@ class DisplayX11 final : public DisplayBackend {
   // `milliseconds`: no time limit.
   bool waitForEventsFor(int milliseconds) override;
   WakeSignal& wakeSignal() override { return wake_; }
+  bool keepsUp() override { return serverWatch_.keepsUp(); }
+  // The same watch, for the XTest input on this connection.
+  ServerWatchX11& serverWatch() { return serverWatch_; }
 
  private:
   explicit DisplayX11(Display* display);
   void dispatch(const XEvent& event);
+  int queuedEvents();
 
   Display* display_;
   int screen_;
@@ -111,4 +116,5 @@ class DisplayX11 final : public DisplayBackend {
   std::map<int, std::function<void()>> descriptors_;
   std::map<WindowHandle, Window> nativeWindows_;
   WakeSignalPosix wake_;
+  ServerWatchX11 serverWatch_;
 };

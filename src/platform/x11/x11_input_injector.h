@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "platform/input_injector.h"
+#include "platform/x11/x11_server_watch.h"
 
 // Synthetic keys and mouse through the XTest extension, on the display
 // connection the program already holds (shared with the window backend; main
@@ -21,8 +22,11 @@
 // whichever other keyboard still holds it down.
 class InputInjectorX11 final : public InputInjector {
  public:
-  // Reports once ("x11: ...") when the server lacks XTest; nothing is sent then.
-  explicit InputInjectorX11(Display* display);
+  // Reports once ("x11: ...") when the server lacks XTest; nothing is sent then. With a
+  // `serverWatch`, nothing here waits on a server that does not keep up: keys and buttons wait
+  // in the connection's buffer until it does, motion is dropped, and the user's keys are not
+  // asked for.
+  explicit InputInjectorX11(Display* display, ServerWatchX11* serverWatch = nullptr);
 
   // X has no hardware scan codes; the X keycode of the key stands in for one
   // (0 when the key is unknown). Only for the record: sendKey uses the
@@ -32,8 +36,8 @@ class InputInjectorX11 final : public InputInjector {
   std::optional<KeyRepeat> keyRepeat() override { return std::nullopt; }
   // Asks XInput which keyboards attached to the master keyboard that gets our
   // keys hold the key down, leaving out the server's XTest devices. False when
-  // the server has no XInput 2 (said once on stderr). A few round trips to the
-  // server per call.
+  // the server has no XInput 2 (said once on stderr), and while the server does
+  // not keep up. A few round trips to the server per call.
   bool userHoldsKey(std::uint16_t virtualKey) override;
   // Press, or release with kKeyEventKeyUp.
   void sendKey(const KeyInput& input) override;
@@ -44,8 +48,10 @@ class InputInjectorX11 final : public InputInjector {
 
  private:
   KeyCode keycodeOf(std::uint16_t virtualKey);
+  bool serverKeepsUp() { return serverWatch_ == nullptr || serverWatch_->keepsUp(); }
 
   Display* display_;
+  ServerWatchX11* serverWatch_;
   bool available_ = false;
   bool xinputAvailable_ = false;
   Atom xtestDeviceProperty_ = None;
