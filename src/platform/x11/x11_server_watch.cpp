@@ -12,8 +12,11 @@ namespace {
 
 // How often the question is asked, and how long its answer may take. A busy server answers in
 // well under a millisecond; a quarter of a second without an answer is a server that has stopped.
-constexpr std::chrono::milliseconds kAskEvery{20};
+constexpr std::chrono::milliseconds kAskEvery{50};
 constexpr std::chrono::milliseconds kAnswerWithin{250};
+// A pass asks several times; one look serves them all. What a pass sends meanwhile is far less
+// than the room left in the socket above the unread limit.
+constexpr std::chrono::milliseconds kLookEvery{5};
 
 // The kernel's default send buffer of a Unix socket, for a connection that does not tell its own.
 constexpr int kDefaultSendBuffer = 212992;
@@ -33,6 +36,10 @@ ServerWatchX11::ServerWatchX11(Display* display)
 
 bool ServerWatchX11::keepsUp() {
   const Clock::time_point now = Clock::now();
+  if (now - lookedAt_ < kLookEvery) {
+    return keptUp_;
+  }
+  lookedAt_ = now;
   if (question_) {
     void* reply = nullptr;
     xcb_generic_error_t* error = nullptr;
@@ -49,7 +56,8 @@ bool ServerWatchX11::keepsUp() {
     xcb_flush(connection_);
   }
   const bool answerLate = question_ && now - askedAt_ > kAnswerWithin;
-  return !answerLate && unreadBytes() <= unreadLimit_;
+  keptUp_ = !answerLate && unreadBytes() <= unreadLimit_;
+  return keptUp_;
 }
 
 // What the server has not read yet of what was sent on the connection (with the kernel's own
