@@ -10,8 +10,8 @@ struct xcb_connection_t;
 // Whether the X server keeps up with one of our connections, found out without ever waiting on
 // it: the server has read nearly all that was sent (no more than a quarter of the socket's send
 // buffer lies unread), and the question this watch keeps asking (a small request, again a
-// twentieth of a second after each answer) was answered in time. A server that is stopped, frozen or
-// swamped fails the test within a quarter of a second; whoever asks then holds back drawing,
+// twentieth of a second after each answer) was answered in time. A server that is stopped, frozen
+// or swamped fails the test within a quarter of a second; whoever asks then holds back drawing,
 // flushing and questions of their own, since any of them could block until the server runs on.
 class ServerWatchX11 {
  public:
