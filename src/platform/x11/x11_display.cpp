@@ -135,14 +135,12 @@ bool DisplayX11::waitForEventsFor(int milliseconds) {
   do {
     ready = ::poll(sources.data(), sources.size(), milliseconds);
   } while (ready < 0 && errno == EINTR);
-  // The wake signal only ends the wait; X events and watched descriptors are delivered.
+  // The wake signal only ends the wait; X events and watched descriptors are delivered. What
+  // the connection brought may be only the answer to the server watch's question.
   if ((sources.back().revents & POLLIN) != 0) {
     wake_.clear();
   }
-  bool delivered = sources.front().revents != 0;
-  if (delivered) {
-    pollEvents();
-  }
+  bool delivered = sources.front().revents != 0 && deliverEvents() > 0;
   for (auto source = sources.begin() + 1; source + 1 != sources.end(); ++source) {
     // An action may stop the watch of another descriptor.
     const auto found = descriptors_.find(source->fd);
@@ -194,14 +192,20 @@ Window DisplayX11::nativeWindowOf(WindowHandle window) const {
 }
 
 void DisplayX11::pollEvents() {
-  // Our requests are flushed first (while the server keeps up), so drawing and injected input reach
-  // the server even when no event comes back; what the server has sent is read without waiting.
-  // Watched descriptors are served by the waits, which every pass of the loop ends with.
-  while (queuedEvents() > 0) {
+  deliverEvents();
+}
+
+// Our requests are flushed first (while the server keeps up), so drawing and injected input reach
+// the server even when no event comes back; what the server has sent is read without waiting.
+// Watched descriptors are served by the waits, which every pass of the loop ends with.
+int DisplayX11::deliverEvents() {
+  int delivered = 0;
+  for (; queuedEvents() > 0; ++delivered) {
     XEvent event;
     XNextEvent(display_, &event);
     dispatch(event);
   }
+  return delivered;
 }
 
 // Also sends our buffered requests, unless the server does not keep up: then they wait in Xlib's

@@ -102,6 +102,8 @@ class DisplayX11 final : public DisplayBackend {
   explicit DisplayX11(Display* display);
   void dispatch(const XEvent& event);
   int queuedEvents();
+  // Delivers the events there are, without waiting; how many.
+  int deliverEvents();
 
   Display* display_;
   int screen_;
