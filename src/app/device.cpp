@@ -59,7 +59,10 @@ DevicePass Device::poll(std::int64_t nowMs, Attempts attempts) {
   }
   zeroOnFirstFrame();
   pass.sampled = true;
-  pass.newFrame = state_.updateLocomotion(link_);
+  const float lastCounter = state_.lastFrameCounter;
+  state_.updateLocomotion(link_);
+  pass.newFrame = link_.frameReceived.load(std::memory_order_acquire) != 0 &&
+                  state_.lastFrameCounter != lastCounter;
   frames_.observePass(pass.newFrame, nowMs);
   pass.inputLive = inputLive();
   return pass;

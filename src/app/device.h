@@ -13,7 +13,9 @@ struct WalkState;
 struct DevicePass {
   // The port is open: the locomotion update ran on this pass.
   bool sampled = false;
-  // That update worked on a new device frame.
+  // That update worked on a device frame that came since the last pass, whether or not its frame
+  // gate let the walking state's per-frame work run: a pass that came late (a busy machine) sees
+  // the counter move by more than one, and the frames still flow.
   bool newFrame = false;
   // Frames flow and were zeroed: the walking state may drive input in the user's programs.
   bool inputLive = false;

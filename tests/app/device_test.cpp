@@ -96,6 +96,30 @@ TEST(Device, ASilentDeviceIsZeroedOnItsFirstWholeFrameAndDrivesNothingBefore) {
   EXPECT_EQ(d.state.load[0], 150.0f);
 }
 
+// On a busy machine a pass may come after two frames: the frame gate then passes over the
+// walking state's per-frame work, but the frames flow, so the input stays live and the pass
+// works on the newest frame.
+TEST(Device, FramesThatCameTwoAPassStillFlow) {
+  DeviceOnFakePort& d = keptDevice();
+  d.device.connect();
+  d.sendFrame(250.0f);
+  ASSERT_TRUE(d.poll().inputLive);
+  for (int pass = 0; pass < 20; ++pass) {
+    SCOPED_TRACE(pass);
+    d.sendFrame(260.0f);
+    d.sendFrame(270.0f);
+    const DevicePass late = d.poll();
+    EXPECT_TRUE(late.newFrame);
+    EXPECT_TRUE(late.inputLive);
+  }
+  EXPECT_EQ(d.state.load[0], 20.0f);
+  // A device that stopped sending is still a stall.
+  for (int pass = 0; pass < 7; ++pass) {
+    d.poll();
+  }
+  EXPECT_FALSE(d.poll().inputLive);
+}
+
 TEST(Device, ALostLineIsLetGoAndTheNextConnectionStartsAsTheProgramDoes) {
   DeviceOnFakePort& d = keptDevice();
   d.state.numStep = 7;
