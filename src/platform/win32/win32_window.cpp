@@ -82,8 +82,9 @@ bool WindowSystemWin32::registerClass(const WindowClass& windowClass) {
   HINSTANCE instance = GetModuleHandleW(nullptr);
   WNDCLASSEXW record{};
   record.cbSize = sizeof record;
-  // Redrawn whole when resized, like every window of the panel.
-  record.style = CS_HREDRAW | CS_VREDRAW;
+  // Redrawn whole when resized, like every window of the panel. Each window keeps its own
+  // device context: what a paint selected (the panel's font) is still there at the next.
+  record.style = CS_HREDRAW | CS_VREDRAW | CS_OWNDC;
   record.lpfnWndProc = windowThunk;
   record.cbWndExtra = kExtraBytes;
   record.hInstance = instance;
