@@ -83,10 +83,10 @@ void UIEx::refreshPanel(bool inputLive, std::int64_t nowMs) {
   if (!shown) {
     return;
   }
-  // A fast device changes every number on every frame, faster than a screen shows; the gate
-  // lets the newest through at most once a screen frame.
+  // A device changes every number on every frame, faster than one reads them; the gate lets
+  // the newest through at most once a reading period, or a screen frame when the state changed.
   const LiveValues now = liveValues(state_, inputLive);
-  if (liveGate_.due(now, nowMs)) {
+  if (liveGate_.due(now, nowMs, livePeriodMs(now))) {
     showLiveValues(now);
     liveGate_.shown(now, nowMs);
   }
@@ -96,6 +96,16 @@ void UIEx::refreshPanel(bool inputLive, std::int64_t nowMs) {
     displaysInvalid_ = false;
     platform_.windows.update(handle);
   }
+}
+
+std::int64_t UIEx::livePeriodMs(const LiveValues& now) const {
+  const std::optional<LiveValues>& before = liveGate_.lastShown();
+  if (!before) {
+    return kRepaintPeriodMs;
+  }
+  LiveValues sameNumbers = *before;
+  sameNumbers.numberBits = now.numberBits;
+  return sameNumbers == now ? kNumberPeriodMs : kRepaintPeriodMs;
 }
 
 void UIEx::showLiveValues(const LiveValues& now) {

@@ -38,9 +38,15 @@ class UIEx final : public UI_Window {
   // Creates the window of every widget inside the main window (all at (0, 0)
   // until the first size message places them), with their initial texts.
   void buildPanel();
-  // Brings the value displays up to date with the walking state at `nowMs` (Sleeper clock), at
-  // most once a screen frame (kRepaintPeriodMs; after a command or showConnection at once), and
-  // paints those that changed. Does nothing while the window is hidden. The loads show walking
+  // How often numbers that move on every device frame are shown again, in milliseconds: ten
+  // times a second, as often as one reads a changing number. Faster costs painting and shows
+  // nothing more.
+  static constexpr std::int64_t kNumberPeriodMs = 100;
+
+  // Brings the value displays up to date with the walking state at `nowMs` (Sleeper clock), and
+  // paints those that changed: a change of state (walking, a side armed, a mode, the step count)
+  // at most once a screen frame (kRepaintPeriodMs), numbers alone at most once a
+  // kNumberPeriodMs, after a command or showConnection at once. Does nothing while the window is hidden. The loads show walking
   // only while `inputLive` (FrameWatch): a stalled or lost device's last walking flag drives
   // nothing.
   void refreshPanel(bool inputLive, std::int64_t nowMs);
@@ -174,6 +180,8 @@ class UIEx final : public UI_Window {
   // Shows `now` on the live displays, formatting only the numbers that changed since the last
   // refresh.
   void showLiveValues(const LiveValues& now);
+  // How long after the last showing `now` may show.
+  std::int64_t livePeriodMs(const LiveValues& now) const;
   void letGoOfWhatWalkingHolds();
   // Gives `display` its text and colour and asks for a repaint only when
   // either changed. A text that got shorter is repainted with erasing, so
