@@ -18,6 +18,7 @@ struct Probe {
   WindowHandle boundDuringCreation = kNoWindow;
   int paints = 0;
   Color fill = 0;
+  bool filled = true;        // fill the client area with `fill`
   bool roundedBody = false;  // paint a rounded rectangle over the whole client area
   std::string text;          // drawn at kTextOrigin when not empty
   int textWidth = 0;         // as measured during the last paint
@@ -45,7 +46,7 @@ LResult probeProcedure(WindowSystem& system, WindowHandle window, std::uint32_t 
     const Rect client = system.clientRect(window);
     if (probe->roundedBody) {
       canvas.roundRect(client, {9, 9}, probe->fill, 0x000000);
-    } else {
+    } else if (probe->filled) {
       canvas.fillRect(client, probe->fill);
     }
     if (!probe->text.empty()) {
@@ -211,6 +212,45 @@ TEST_F(WindowSystemWin32Test, UpdatePaintsTheWindowAndItsChildrenThroughTheCanva
   top.paints = 0;
   system_.update(window);
   EXPECT_EQ(top.paints, 0);
+}
+
+// The live displays' way: only the windows named are painted, at once, each on its class
+// colour where erasing was asked, and nothing while hidden.
+TEST_F(WindowSystemWin32Test, RepaintNowPaintsTheNamedChildrenAtOnceErasedWhereAsked) {
+  Probe top;
+  top.fill = 0x0000FF;
+  Probe kept;
+  kept.fill = 0x00FF00;
+  Probe erased;
+  erased.fill = 0x00FF00;
+  Probe untouched;
+  untouched.fill = 0x00FF00;
+  const WindowHandle window = createTopLevel(top);
+  const WindowHandle keptWindow = createChild(kept, window, {10, 10}, {60, 40});
+  const WindowHandle erasedWindow = createChild(erased, window, {80, 10}, {60, 40});
+  const WindowHandle untouchedWindow = createChild(untouched, window, {150, 10}, {60, 40});
+  system_.showWindow(window, kShowShow);
+  drainMessages();
+  // The next paints draw only what no longer fills the whole area.
+  for (Probe* probe : {&top, &kept, &erased, &untouched}) {
+    probe->paints = 0;
+    probe->filled = false;
+  }
+  kept.text = erased.text = "1";
+
+  const WindowSystem::Repaint repaints[] = {{keptWindow, false}, {erasedWindow, true}};
+  system_.repaintNow(window, repaints);
+  EXPECT_EQ(kept.paints, 1);
+  EXPECT_EQ(erased.paints, 1);
+  EXPECT_EQ(untouched.paints, 0);
+  EXPECT_EQ(top.paints, 0);
+  EXPECT_EQ(pixelAt(keptWindow, {2, 2}), 0x00FF00u) << "the earlier paint stays";
+  EXPECT_EQ(pixelAt(erasedWindow, {2, 2}), 0x191919u) << "the class colour";
+  EXPECT_EQ(pixelAt(untouchedWindow, {2, 2}), 0x00FF00u);
+
+  system_.showWindow(window, kShowHide);
+  system_.repaintNow(window, repaints);
+  EXPECT_EQ(kept.paints, 1);
 }
 
 TEST_F(WindowSystemWin32Test, GeometryIsInScreenAndClientCoordinates) {

@@ -63,12 +63,16 @@ LRESULT CALLBACK windowThunk(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPar
 
 }  // namespace
 
-// A paint that could not begin has no device context; its canvas then draws nothing.
+// A paint that could not begin has no device context; its canvas then draws nothing. A paint
+// of repaintNow draws on the context repaintNow got, and ends nothing itself.
 struct WindowSystemWin32::Paint {
   Paint(HWND hwnd, PanelFontsWin32& fonts)
-      : window(hwnd), canvas(BeginPaint(hwnd, &paint), fonts) {}
+      : window(hwnd), begun(true), canvas(BeginPaint(hwnd, &paint), fonts) {}
+  Paint(HWND hwnd, HDC direct, PanelFontsWin32& fonts)
+      : window(hwnd), begun(false), canvas(direct, fonts) {}
 
   HWND window;
+  bool begun;
   PAINTSTRUCT paint{};
   CanvasWin32 canvas;
 };
@@ -162,10 +166,43 @@ void WindowSystemWin32::update(WindowHandle window) {
   RedrawWindow(toHwnd(window), nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
 }
 
+// Painting through the system's invalidation costs Wine (the program's second home) five
+// round trips to its server per window: finding the window to paint, its update region, its
+// visible region, hiding and showing the caret. Drawing on the window's own device context
+// costs one, for the visible region. What is drawn is the same: the window's own paint, on its
+// class colour where erasing was asked.
+void WindowSystemWin32::repaintNow(WindowHandle, std::span<const Repaint> windows) {
+  for (const Repaint& repaint : windows) {
+    HWND hwnd = toHwnd(repaint.window);
+    if (!IsWindowVisible(hwnd)) {
+      continue;  // painted in full when it shows
+    }
+    HDC context = GetDC(hwnd);
+    if (context == nullptr) {
+      continue;
+    }
+    if (repaint.erase) {
+      RECT area{};
+      GetClientRect(hwnd, &area);
+      FillRect(context, &area,
+               reinterpret_cast<HBRUSH>(GetClassLongPtrW(hwnd, GCLP_HBRBACKGROUND)));
+    }
+    directPaint_.emplace(repaint.window, context);
+    windowThunk(hwnd, WM_PAINT, 0, 0);
+    directPaint_.reset();
+    ReleaseDC(hwnd, context);
+  }
+}
+
 Canvas& WindowSystemWin32::beginPaint(WindowHandle window) {
   auto& paint = paints_[window];
   if (paint == nullptr) {
-    paint = std::make_unique<Paint>(toHwnd(window), *fonts_);
+    if (directPaint_ && directPaint_->first == window) {
+      paint =
+          std::make_unique<Paint>(toHwnd(window), static_cast<HDC>(directPaint_->second), *fonts_);
+    } else {
+      paint = std::make_unique<Paint>(toHwnd(window), *fonts_);
+    }
   }
   return paint->canvas;
 }
@@ -175,7 +212,9 @@ void WindowSystemWin32::endPaint(WindowHandle window) {
   if (found == paints_.end()) {
     return;
   }
-  EndPaint(found->second->window, &found->second->paint);
+  if (found->second->begun) {
+    EndPaint(found->second->window, &found->second->paint);
+  }
   paints_.erase(found);
 }
 

@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "platform/window_system.h"
 
@@ -35,6 +36,7 @@ class WindowSystemWin32 final : public WindowSystem {
 
   void invalidate(WindowHandle window, bool erase) override;
   void update(WindowHandle window) override;
+  void repaintNow(WindowHandle parent, std::span<const Repaint> windows) override;
   Canvas& beginPaint(WindowHandle window) override;
   void endPaint(WindowHandle window) override;
 
@@ -88,6 +90,9 @@ class WindowSystemWin32 final : public WindowSystem {
   // The procedure of each class registered through this object, by UTF-8 class name.
   std::map<std::string, WindowProcedure, std::less<>> procedures_;
   std::map<WindowHandle, std::unique_ptr<Paint>> paints_;
+  // The window that repaintNow paints and the device context it got for it, while its paint
+  // runs.
+  std::optional<std::pair<WindowHandle, void*>> directPaint_;  // void*: HDC
   std::unique_ptr<PanelFontsWin32> fonts_;
   WakeEvent wake_;
   MessageFilter filter_;
