@@ -124,7 +124,9 @@ class WindowSystem {
   virtual bool getMessage(WindowMessage& message) = 0;
   // Returns when a message waits, when wakeSignal was raised since the last wait, or after
   // `milliseconds`, whichever comes first. True when a message waits: a loop that looks into
-  // the queue only then spends nothing on an empty one.
+  // the queue only then spends nothing on an empty one. A backend whose every look into the
+  // queue is dear may, in a run of waits shorter than a few milliseconds, look only every few
+  // milliseconds; a message then waits that long at most.
   virtual bool waitMessageFor(int milliseconds) = 0;
   // Raised from any thread to end waitMessageFor early.
   virtual WakeSignal& wakeSignal() = 0;

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/win32/win32_handle.h"
@@ -166,6 +168,42 @@ TEST_F(WindowSystemWin32Test, PostedMessageIsPeekedWithoutTakingThenTakenAndDisp
   WindowMessage quit;
   EXPECT_FALSE(system_.getMessage(quit));
   EXPECT_EQ(quit.wParam, 3u);
+}
+
+// The serial reader's way: a raise from another thread ends the wait, and that wait only. The
+// main loop's millisecond waits look into the queue every few milliseconds, not at every one,
+// and still see a message soon.
+TEST_F(WindowSystemWin32Test, ARaiseEndsOneWaitAndShortWaitsStillSeeMessages) {
+  using namespace std::chrono_literals;
+  Probe probe;
+  const WindowHandle window = createTopLevel(probe);
+  drainMessages();
+
+  auto started = std::chrono::steady_clock::now();
+  std::thread raiser([this] {
+    std::this_thread::sleep_for(50ms);
+    system_.wakeSignal().raise();
+  });
+  EXPECT_FALSE(system_.waitMessageFor(10000));
+  raiser.join();
+  EXPECT_LT(std::chrono::steady_clock::now() - started, 5s);
+
+  system_.wakeSignal().raise();
+  EXPECT_FALSE(system_.waitMessageFor(1));
+  started = std::chrono::steady_clock::now();
+  if (!system_.waitMessageFor(200)) {
+    EXPECT_GE(std::chrono::steady_clock::now() - started, 150ms) << "a raise ends one wait only";
+  }
+
+  system_.postMessage(window, kMessageUser + 1, 0, 0);
+  int waits = 1;
+  while (!system_.waitMessageFor(1) && waits < 1000) {
+    ++waits;
+  }
+  EXPECT_LT(waits, 1000);
+  WindowMessage message;
+  ASSERT_TRUE(system_.getMessage(message));
+  EXPECT_EQ(message.id, kMessageUser + 1);
 }
 
 TEST_F(WindowSystemWin32Test, SendMessageRunsTheProcedureAtOnce) {

@@ -239,12 +239,38 @@ bool WindowSystemWin32::getMessage(WindowMessage& message) {
   return result > 0;
 }
 
+// How often a run of short waits looks at the queue, in milliseconds. Under Wine every look is
+// a round trip to its server (two with the wait), and a loop that waits a millisecond at a time
+// would make hundreds a second; a message now waits at most this long, which nobody sees.
+constexpr std::int64_t kMessageLookPeriodMs = 10;
+
+std::int64_t counterMilliseconds() {
+  LARGE_INTEGER count{};
+  LARGE_INTEGER frequency{};
+  QueryPerformanceCounter(&count);
+  QueryPerformanceFrequency(&frequency);
+  return count.QuadPart / frequency.QuadPart * 1000 +
+         count.QuadPart % frequency.QuadPart * 1000 / frequency.QuadPart;
+}
+
 bool WindowSystemWin32::waitMessageFor(int milliseconds) {
+  const std::int64_t nowMs = counterMilliseconds();
+  if (milliseconds < kMessageLookPeriodMs && lastLookMs_ &&
+      nowMs - *lastLookMs_ < kMessageLookPeriodMs) {
+    wake_.waitShort(milliseconds);
+    return false;
+  }
+  lastLookMs_ = nowMs;
   HANDLE wake = wake_.handle();
   const DWORD handles = wake != nullptr ? 1 : 0;
   // Input already in the queue ends the wait too, not only input that came since the last look.
-  return MsgWaitForMultipleObjectsEx(handles, &wake, static_cast<DWORD>(milliseconds), QS_ALLINPUT,
-                                     MWMO_INPUTAVAILABLE) == WAIT_OBJECT_0 + handles;
+  const DWORD woke = MsgWaitForMultipleObjectsEx(
+      handles, &wake, wake_.takeBack() ? 0 : static_cast<DWORD>(milliseconds), QS_ALLINPUT,
+      MWMO_INPUTAVAILABLE);
+  if (woke == WAIT_OBJECT_0 && handles == 1) {
+    wake_.takeBack();
+  }
+  return woke == WAIT_OBJECT_0 + handles;
 }
 
 WindowSystemWin32::WakeEvent::WakeEvent() : event_(CreateEventW(nullptr, FALSE, FALSE, nullptr)) {
@@ -260,9 +286,32 @@ WindowSystemWin32::WakeEvent::~WakeEvent() {
 }
 
 void WindowSystemWin32::WakeEvent::raise() {
+  raised_.store(1);
+  WakeByAddressSingle(&raised_);
   if (event_ != nullptr) {
     SetEvent(event_);
   }
+}
+
+// On the flag's address: a futex under Wine, no round trip to its server.
+void WindowSystemWin32::WakeEvent::waitShort(int milliseconds) {
+  if (takeBack()) {
+    return;
+  }
+  long notRaised = 0;
+  WaitOnAddress(&raised_, &notRaised, sizeof notRaised, static_cast<DWORD>(milliseconds));
+  takeBack();
+}
+
+// The flag first: a raise after it stays in the flag even when its event is reset here.
+bool WindowSystemWin32::WakeEvent::takeBack() {
+  if (raised_.exchange(0) == 0) {
+    return false;
+  }
+  if (event_ != nullptr) {
+    ResetEvent(event_);
+  }
+  return true;
 }
 
 LResult WindowSystemWin32::dispatchMessage(const WindowMessage& message) {
