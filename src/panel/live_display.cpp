@@ -83,19 +83,33 @@ void UIEx::refreshPanel(bool inputLive, std::int64_t nowMs) {
   if (!shown) {
     return;
   }
-  // A fast device changes every number on every frame, faster than a screen shows; the gate
-  // lets the newest through at most once a screen frame.
+  // A device changes every number on every frame, faster than one reads them; the gate lets
+  // the newest through at most once a reading period, or a screen frame when the state changed.
   const LiveValues now = liveValues(state_, inputLive);
-  if (liveGate_.due(now, nowMs)) {
+  if (liveGate_.due(now, nowMs, livePeriodMs(now))) {
     showLiveValues(now);
     liveGate_.shown(now, nowMs);
   }
-  // Only when a display was given a new text or colour: on Windows, looking through the
-  // panel's sixty windows for one to paint costs the system a round trip each.
+  // Only the displays given a new text or colour: on Windows, looking through the panel's
+  // sixty windows for one to paint costs the system a round trip each.
+  if (!displayRepaints_.empty()) {
+    platform_.windows.repaintNow(handle, displayRepaints_);
+    displayRepaints_.clear();
+  }
   if (displaysInvalid_) {
     displaysInvalid_ = false;
     platform_.windows.update(handle);
   }
+}
+
+std::int64_t UIEx::livePeriodMs(const LiveValues& now) const {
+  const std::optional<LiveValues>& before = liveGate_.lastShown();
+  if (!before) {
+    return kRepaintPeriodMs;
+  }
+  LiveValues sameNumbers = *before;
+  sameNumbers.numberBits = now.numberBits;
+  return sameNumbers == now ? kNumberPeriodMs : kRepaintPeriodMs;
 }
 
 void UIEx::showLiveValues(const LiveValues& now) {
@@ -117,49 +131,49 @@ void UIEx::showLiveValues(const LiveValues& now) {
   const bool walking = now.walking == 1;
   const Color loadColor = walking ? kCyan : kWhite;
   for (int i = 0; i < WalkState::kSensorCount; ++i) {
-    setDisplay(loadText[i], number(loadText[i], kLoad + i), loadColor);
-    setDisplay(loadSlashLabel[i], loadSlashLabel[i].text, loadColor);
-    setDisplay(loadMaxText[i], number(loadMaxText[i], kLoadMax + i), loadColor);
+    showOnDisplay(loadText[i], number(loadText[i], kLoad + i), loadColor);
+    showOnDisplay(loadSlashLabel[i], loadSlashLabel[i].text, loadColor);
+    showOnDisplay(loadMaxText[i], number(loadMaxText[i], kLoadMax + i), loadColor);
   }
-  setDisplay(leftAverageText, number(leftAverageText, kLeftAverage));
-  setDisplay(rightAverageText, number(rightAverageText, kRightAverage));
+  showOnDisplay(leftAverageText, number(leftAverageText, kLeftAverage));
+  showOnDisplay(rightAverageText, number(rightAverageText, kRightAverage));
   // The side displays repeat the averages; their colour marks the step
   // detector of that side as armed while walking.
-  setDisplay(leftSideText, number(leftSideText, kLeftAverage),
-             walking && s.leftArmed ? kCyan : kWhite);
-  setDisplay(rightSideText, number(rightSideText, kRightAverage),
-             walking && s.rightArmed ? kCyan : kWhite);
-  setDisplay(motionLevelText, number(motionLevelText, kMotionLevel));
-  setDisplay(headingXSignText, signText(s.headingX));
-  setDisplay(headingXText, absolute(headingXText, kHeadingX));
-  setDisplay(headingYSignText, signText(s.headingY));
-  setDisplay(headingYText, absolute(headingYText, kHeadingY));
-  setDisplay(angleSignText, signText(s.headingAngle));
-  setDisplay(angleText, absolute(angleText, kHeadingAngle));
+  showOnDisplay(leftSideText, number(leftSideText, kLeftAverage),
+                walking && s.leftArmed ? kCyan : kWhite);
+  showOnDisplay(rightSideText, number(rightSideText, kRightAverage),
+                walking && s.rightArmed ? kCyan : kWhite);
+  showOnDisplay(motionLevelText, number(motionLevelText, kMotionLevel));
+  showOnDisplay(headingXSignText, signText(s.headingX));
+  showOnDisplay(headingXText, absolute(headingXText, kHeadingX));
+  showOnDisplay(headingYSignText, signText(s.headingY));
+  showOnDisplay(headingYText, absolute(headingYText, kHeadingY));
+  showOnDisplay(angleSignText, signText(s.headingAngle));
+  showOnDisplay(angleText, absolute(angleText, kHeadingAngle));
   // The thresholds sit beside fixed signs, so they show absolute values.
-  setDisplay(thresholdLText, absolute(thresholdLText, kThresholdL));
-  setDisplay(thresholdFLText, absolute(thresholdFLText, kThresholdFL));
-  setDisplay(thresholdFRText, absolute(thresholdFRText, kThresholdFR));
-  setDisplay(thresholdRText, absolute(thresholdRText, kThresholdR));
-  setDisplay(walkFThresholdText, absolute(walkFThresholdText, kWalkFThreshold));
+  showOnDisplay(thresholdLText, absolute(thresholdLText, kThresholdL));
+  showOnDisplay(thresholdFLText, absolute(thresholdFLText, kThresholdFL));
+  showOnDisplay(thresholdFRText, absolute(thresholdFRText, kThresholdFR));
+  showOnDisplay(thresholdRText, absolute(thresholdRText, kThresholdR));
+  showOnDisplay(walkFThresholdText, absolute(walkFThresholdText, kWalkFThreshold));
 
   // Grey marks the speeds whose buttons have no effect in this mode.
   const Color walkSpeedColor = s.appMode != kAppModeVr ? kGrey : kWhite;
-  setDisplay(walkSpeedFBLabel, walkSpeedFBLabel.text, walkSpeedColor);
-  setDisplay(walkSpeedFBText, absolute(walkSpeedFBText, kWalkSpeedFB), walkSpeedColor);
-  setDisplay(walkSpeedLRLabel, walkSpeedLRLabel.text, walkSpeedColor);
-  setDisplay(walkSpeedLRText, absolute(walkSpeedLRText, kWalkSpeedLR), walkSpeedColor);
+  showOnDisplay(walkSpeedFBLabel, walkSpeedFBLabel.text, walkSpeedColor);
+  showOnDisplay(walkSpeedFBText, absolute(walkSpeedFBText, kWalkSpeedFB), walkSpeedColor);
+  showOnDisplay(walkSpeedLRLabel, walkSpeedLRLabel.text, walkSpeedColor);
+  showOnDisplay(walkSpeedLRText, absolute(walkSpeedLRText, kWalkSpeedLR), walkSpeedColor);
   const Color rotationColor =
       s.appMode == kAppModeDesktop && s.moveMode == kMoveModeSideStep ? kGrey : kWhite;
-  setDisplay(rotationSpeedLabel, rotationSpeedLabel.text, rotationColor);
-  setDisplay(rotationSpeedText, absolute(rotationSpeedText, kRotationSpeed), rotationColor);
+  showOnDisplay(rotationSpeedLabel, rotationSpeedLabel.text, rotationColor);
+  showOnDisplay(rotationSpeedText, absolute(rotationSpeedText, kRotationSpeed), rotationColor);
 
-  setDisplay(numStepText, std::to_string(s.numStep));
+  showOnDisplay(numStepText, std::to_string(s.numStep));
 }
 
-void UIEx::setDisplay(UI_Text& display, std::string text, Color color) {
+std::optional<bool> UIEx::assignDisplay(UI_Text& display, std::string text, Color color) {
   if (display.text == text && display.textColor == color) {
-    return;
+    return std::nullopt;
   }
   // Only the character cells are painted, so a text that may be narrower
   // than the old one (fewer characters, or as many narrower ones: "-" after
@@ -167,6 +181,26 @@ void UIEx::setDisplay(UI_Text& display, std::string text, Color color) {
   const bool erase = text != display.text && text.size() <= display.text.size();
   display.text = std::move(text);
   display.textColor = color;
-  platform_.windows.invalidate(display.handle, erase);
-  displaysInvalid_ = true;
+  return erase;
+}
+
+void UIEx::setDisplay(UI_Text& display, std::string text, Color color) {
+  if (const std::optional<bool> erase = assignDisplay(display, std::move(text), color)) {
+    platform_.windows.invalidate(display.handle, *erase);
+    displaysInvalid_ = true;
+  }
+}
+
+void UIEx::showOnDisplay(UI_Text& display, std::string text, Color color) {
+  const std::optional<bool> erase = assignDisplay(display, std::move(text), color);
+  if (!erase) {
+    return;
+  }
+  const auto known =
+      std::ranges::find(displayRepaints_, display.handle, &WindowSystem::Repaint::window);
+  if (known != displayRepaints_.end()) {
+    known->erase = known->erase || *erase;
+  } else {
+    displayRepaints_.push_back({display.handle, *erase});
+  }
 }

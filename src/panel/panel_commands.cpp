@@ -194,6 +194,8 @@ void UIEx::showConnection() {
 }
 
 void UIEx::showStateLabels() {
+  // Other settings are in force: their thresholds and speeds show at once too.
+  liveGate_.forget();
   setDisplay(comIDText, stateLabelText(StateLabel::comID));
   setDisplay(appModeText, stateLabelText(StateLabel::appMode));
   setDisplay(moveModeText, stateLabelText(StateLabel::moveMode));

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "locomotion/walk_state.h"
 #include "panel/panel_layout.h"
@@ -38,11 +39,17 @@ class UIEx final : public UI_Window {
   // Creates the window of every widget inside the main window (all at (0, 0)
   // until the first size message places them), with their initial texts.
   void buildPanel();
-  // Brings the value displays up to date with the walking state at `nowMs` (Sleeper clock), at
-  // most once a screen frame (kRepaintPeriodMs; after a command or showConnection at once), and
-  // paints those that changed. Does nothing while the window is hidden. The loads show walking
-  // only while `inputLive` (FrameWatch): a stalled or lost device's last walking flag drives
-  // nothing.
+  // How often numbers that move on every device frame are shown again, in milliseconds: ten
+  // times a second, as often as one reads a changing number. Faster costs painting and shows
+  // nothing more.
+  static constexpr std::int64_t kNumberPeriodMs = 100;
+
+  // Brings the value displays up to date with the walking state at `nowMs` (Sleeper clock), and
+  // paints those that changed: a change of state (walking, a side armed, a mode, the step count)
+  // at most once a screen frame (kRepaintPeriodMs), numbers alone at most once a
+  // kNumberPeriodMs, after a command or showConnection at once. Does nothing while the window is
+  // hidden. The loads show walking only while `inputLive` (FrameWatch): a stalled or lost device's
+  // last walking flag drives nothing.
   void refreshPanel(bool inputLive, std::int64_t nowMs);
   // What the connect button asks for: a connection on the port number shown. The connection
   // label is rewritten afterwards through showConnection.
@@ -50,7 +57,8 @@ class UIEx final : public UI_Window {
   // Rewrites the connection label, after the link was lost for example.
   void showConnection();
   // Rewrites the labels that follow the port number, the modes and the
-  // automatic calibration, after other settings came into force.
+  // automatic calibration, after other settings came into force; the live
+  // values show the new settings at the next refresh.
   void showStateLabels();
 
   // Called before the panel opens something that waits for the user (the tray menu, a file
@@ -174,13 +182,23 @@ class UIEx final : public UI_Window {
   // Shows `now` on the live displays, formatting only the numbers that changed since the last
   // refresh.
   void showLiveValues(const LiveValues& now);
+  // How long after the last showing `now` may show.
+  std::int64_t livePeriodMs(const LiveValues& now) const;
   void letGoOfWhatWalkingHolds();
-  // Gives `display` its text and colour and asks for a repaint only when
-  // either changed. A text that got shorter is repainted with erasing, so
-  // no tail of the longer one stays visible.
+  // Gives `display` its text and colour; when either changed, whether the paint must erase
+  // first: a text that got shorter is painted on a wiped box, so no tail of the longer one
+  // stays visible.
+  std::optional<bool> assignDisplay(UI_Text& display, std::string text, Color color);
+  // For commands: assigns and invalidates the display when it changed.
   void setDisplay(UI_Text& display, std::string text, Color color);
   void setDisplay(UI_Text& display, std::string text) {
     setDisplay(display, std::move(text), display.textColor);
+  }
+  // For the live display: assigns, and notes the display for the refresh's one repaint of all
+  // that changed.
+  void showOnDisplay(UI_Text& display, std::string text, Color color);
+  void showOnDisplay(UI_Text& display, std::string text) {
+    showOnDisplay(display, std::move(text), display.textColor);
   }
   std::string stateLabelText(StateLabel label) const;
   void showMainWindow();
@@ -190,6 +208,8 @@ class UIEx final : public UI_Window {
   WalkState& state_;
   // What the live displays show; nothing until the first refresh and after a command.
   RepaintGate<LiveValues> liveGate_;
-  // A display was invalidated since the last refresh painted them.
+  // The live displays given a new text or colour since the last refresh painted them.
+  std::vector<WindowSystem::Repaint> displayRepaints_;
+  // A command invalidated a display since the last refresh.
   bool displaysInvalid_ = false;
 };

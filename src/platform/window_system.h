@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string_view>
 
 #include "platform/canvas.h"
@@ -92,6 +93,20 @@ class WindowSystem {
   virtual void invalidate(WindowHandle window, bool erase) = 0;
   // Paints now, before returning: the window if it needs it, then each descendant that needs it.
   virtual void update(WindowHandle window) = 0;
+  // One window inside `parent` whose content changed, for repaintNow.
+  struct Repaint {
+    WindowHandle window;
+    bool erase;  // the background first, as invalidate's
+  };
+  // Paints each of `windows` (all inside `parent`) now, as invalidating each and then updating
+  // `parent` would. A backend where a round through the system's invalidation costs more than
+  // the paint itself paints them directly; a hidden window is painted when it shows.
+  virtual void repaintNow(WindowHandle parent, std::span<const Repaint> windows) {
+    for (const Repaint& repaint : windows) {
+      invalidate(repaint.window, repaint.erase);
+    }
+    update(parent);
+  }
   // Starts painting the window: erases where asked, marks it painted and returns the canvas to
   // draw with, valid until endPaint.
   virtual Canvas& beginPaint(WindowHandle window) = 0;
@@ -109,7 +124,9 @@ class WindowSystem {
   virtual bool getMessage(WindowMessage& message) = 0;
   // Returns when a message waits, when wakeSignal was raised since the last wait, or after
   // `milliseconds`, whichever comes first. True when a message waits: a loop that looks into
-  // the queue only then spends nothing on an empty one.
+  // the queue only then spends nothing on an empty one. A backend whose every look into the
+  // queue is dear may, in a run of waits shorter than a few milliseconds, look only every few
+  // milliseconds; a message then waits that long at most.
   virtual bool waitMessageFor(int milliseconds) = 0;
   // Raised from any thread to end waitMessageFor early.
   virtual WakeSignal& wakeSignal() = 0;

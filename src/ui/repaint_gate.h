@@ -16,9 +16,10 @@ template <typename Record>
 class RepaintGate {
  public:
   // Whether `now` is to be shown at `nowMs`: nothing was shown yet (or it was forgotten), or
-  // `now` differs from what was shown and a screen frame passed since.
-  bool due(const Record& now, std::int64_t nowMs) const {
-    return !shown_ || (!(*shown_ == now) && nowMs - shownAtMs_ >= kRepaintPeriodMs);
+  // `now` differs from what was shown and `periodMs` (a screen frame unless the window asks for
+  // longer) passed since.
+  bool due(const Record& now, std::int64_t nowMs, std::int64_t periodMs = kRepaintPeriodMs) const {
+    return !shown_ || (!(*shown_ == now) && nowMs - shownAtMs_ >= periodMs);
   }
   // `now` was shown at `nowMs`.
   void shown(Record now, std::int64_t nowMs) {

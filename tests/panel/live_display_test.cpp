@@ -263,20 +263,37 @@ TEST_P(NarrowerText, IsPaintedOnAWipedBox) {
 INSTANTIATE_TEST_SUITE_P(Displays, NarrowerText, ::testing::ValuesIn(kNarrowerTextCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// A fast device changes the values on every frame; they show at most once a screen frame, the
-// newest each time, while what a command or a lost device changes shows at once.
-TEST_F(PanelTest, ValuesShowAtMostOnceAScreenFrameButAfterACommandAtOnce) {
+// A device changes the numbers on every frame; they show at most once a reading period, the
+// newest each time. A change of state shows at the next screen frame, and what a command or a
+// lost device changes shows at once.
+TEST_F(PanelTest, NumbersShowAtMostOnceAReadingPeriodStatesOnceAScreenFrameCommandsAtOnce) {
   start();
   refresh();
-  state.headingX = 0.5f;
-  fake.sleeper.advance(kRepaintPeriodMs - 1);
-  panel->refreshPanel(true, fake.sleeper.nowMilliseconds());
-  EXPECT_EQ(drawnText(panel->headingXText), "0.000000");
+  const auto refreshAfter = [&](std::int64_t ms) {
+    fake.sleeper.advance(ms);
+    panel->refreshPanel(true, fake.sleeper.nowMilliseconds());
+  };
 
+  state.headingX = 0.5f;
+  refreshAfter(kRepaintPeriodMs);
+  EXPECT_EQ(drawnText(panel->headingXText), "0.000000");
   state.headingX = 0.75f;
-  fake.sleeper.advance(1);
-  panel->refreshPanel(true, fake.sleeper.nowMilliseconds());
+  refreshAfter(UIEx::kNumberPeriodMs - kRepaintPeriodMs - 1);
+  EXPECT_EQ(drawnText(panel->headingXText), "0.000000");
+  refreshAfter(1);
   EXPECT_EQ(drawnText(panel->headingXText), "0.750000");
+
+  // Walking starts a screen frame after the last showing: the colour and the newest numbers.
+  state.headingX = 0.5f;
+  state.walking = 1;
+  refreshAfter(kRepaintPeriodMs - 1);
+  EXPECT_EQ(drawnColor(panel->loadText[0]), kWhite);
+  refreshAfter(1);
+  EXPECT_EQ(drawnColor(panel->loadText[0]), kCyan);
+  EXPECT_EQ(drawnText(panel->headingXText), "0.500000");
+  state.numStep = 1;
+  refreshAfter(kRepaintPeriodMs);
+  EXPECT_EQ(drawnText(panel->numStepText), "1");
 
   state.headingX = 0.25f;
   click(panel->moveModeButton);

@@ -103,9 +103,10 @@ class PanelTest : public ::testing::Test {
     pump();
   }
 
-  // Refreshes the live displays a screen frame after the last refresh, when new values show.
+  // Refreshes the live displays a reading period after the last refresh, when new numbers
+  // show.
   void refresh(bool inputLive = true) {
-    fake.sleeper.advance(kRepaintPeriodMs);
+    fake.sleeper.advance(UIEx::kNumberPeriodMs);
     panel->refreshPanel(inputLive, fake.sleeper.nowMilliseconds());
   }
 

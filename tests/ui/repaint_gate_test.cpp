@@ -46,6 +46,15 @@ TEST(RepaintGate, ShowsChangesAtMostOnceAScreenFrameAndNothingUnchanged) {
   EXPECT_EQ(gate.lastShown(), (Shown{4, "c"}));
 }
 
+TEST(RepaintGate, AWindowMayAskForALongerPeriod) {
+  RepaintGate<Shown> gate;
+  gate.shown({1, "a"}, 1000);
+  EXPECT_FALSE(gate.due({2, "a"}, 1000 + kRepaintPeriodMs, 100));
+  EXPECT_FALSE(gate.due({2, "a"}, 1099, 100));
+  EXPECT_TRUE(gate.due({2, "a"}, 1100, 100));
+  EXPECT_FALSE(gate.due({1, "a"}, 1100, 100)) << "nothing changed";
+}
+
 TEST(RepaintGate, AfterForgettingShowsAtOnce) {
   RepaintGate<Shown> gate;
   gate.shown({1, "a"}, 1000);

@@ -17,13 +17,11 @@ constexpr int kCaptionHeight = 16;
 // The width of `text` in `fonts`' face at the cell height it gives for `height`, in pixels.
 int widthIn(PanelFontsWin32& fonts, int height, std::string_view text) {
   HDC screen = GetDC(nullptr);
-  HFONT font = fonts.create({{}, height});
-  HGDIOBJ old = SelectObject(screen, font);
+  HGDIOBJ old = SelectObject(screen, fonts.font({{}, height}));
   const std::wstring wide = widenUtf8(text);
   SIZE extent{};
   GetTextExtentPoint32W(screen, wide.c_str(), static_cast<int>(wide.size()), &extent);
   SelectObject(screen, old);
-  DeleteObject(font);
   ReleaseDC(nullptr, screen);
   return extent.cx;
 }

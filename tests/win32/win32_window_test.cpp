@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/win32/win32_handle.h"
@@ -18,6 +20,7 @@ struct Probe {
   WindowHandle boundDuringCreation = kNoWindow;
   int paints = 0;
   Color fill = 0;
+  bool filled = true;        // fill the client area with `fill`
   bool roundedBody = false;  // paint a rounded rectangle over the whole client area
   std::string text;          // drawn at kTextOrigin when not empty
   int textWidth = 0;         // as measured during the last paint
@@ -45,7 +48,7 @@ LResult probeProcedure(WindowSystem& system, WindowHandle window, std::uint32_t 
     const Rect client = system.clientRect(window);
     if (probe->roundedBody) {
       canvas.roundRect(client, {9, 9}, probe->fill, 0x000000);
-    } else {
+    } else if (probe->filled) {
       canvas.fillRect(client, probe->fill);
     }
     if (!probe->text.empty()) {
@@ -167,6 +170,42 @@ TEST_F(WindowSystemWin32Test, PostedMessageIsPeekedWithoutTakingThenTakenAndDisp
   EXPECT_EQ(quit.wParam, 3u);
 }
 
+// The serial reader's way: a raise from another thread ends the wait, and that wait only. The
+// main loop's millisecond waits look into the queue every few milliseconds, not at every one,
+// and still see a message soon.
+TEST_F(WindowSystemWin32Test, ARaiseEndsOneWaitAndShortWaitsStillSeeMessages) {
+  using namespace std::chrono_literals;
+  Probe probe;
+  const WindowHandle window = createTopLevel(probe);
+  drainMessages();
+
+  auto started = std::chrono::steady_clock::now();
+  std::thread raiser([this] {
+    std::this_thread::sleep_for(50ms);
+    system_.wakeSignal().raise();
+  });
+  EXPECT_FALSE(system_.waitMessageFor(10000));
+  raiser.join();
+  EXPECT_LT(std::chrono::steady_clock::now() - started, 5s);
+
+  system_.wakeSignal().raise();
+  EXPECT_FALSE(system_.waitMessageFor(1));
+  started = std::chrono::steady_clock::now();
+  if (!system_.waitMessageFor(200)) {
+    EXPECT_GE(std::chrono::steady_clock::now() - started, 150ms) << "a raise ends one wait only";
+  }
+
+  system_.postMessage(window, kMessageUser + 1, 0, 0);
+  int waits = 1;
+  while (!system_.waitMessageFor(1) && waits < 1000) {
+    ++waits;
+  }
+  EXPECT_LT(waits, 1000);
+  WindowMessage message;
+  ASSERT_TRUE(system_.getMessage(message));
+  EXPECT_EQ(message.id, kMessageUser + 1);
+}
+
 TEST_F(WindowSystemWin32Test, SendMessageRunsTheProcedureAtOnce) {
   Probe probe;
   const WindowHandle window = createTopLevel(probe);
@@ -211,6 +250,45 @@ TEST_F(WindowSystemWin32Test, UpdatePaintsTheWindowAndItsChildrenThroughTheCanva
   top.paints = 0;
   system_.update(window);
   EXPECT_EQ(top.paints, 0);
+}
+
+// The live displays' way: only the windows named are painted, at once, each on its class
+// colour where erasing was asked, and nothing while hidden.
+TEST_F(WindowSystemWin32Test, RepaintNowPaintsTheNamedChildrenAtOnceErasedWhereAsked) {
+  Probe top;
+  top.fill = 0x0000FF;
+  Probe kept;
+  kept.fill = 0x00FF00;
+  Probe erased;
+  erased.fill = 0x00FF00;
+  Probe untouched;
+  untouched.fill = 0x00FF00;
+  const WindowHandle window = createTopLevel(top);
+  const WindowHandle keptWindow = createChild(kept, window, {10, 10}, {60, 40});
+  const WindowHandle erasedWindow = createChild(erased, window, {80, 10}, {60, 40});
+  const WindowHandle untouchedWindow = createChild(untouched, window, {150, 10}, {60, 40});
+  system_.showWindow(window, kShowShow);
+  drainMessages();
+  // The next paints draw only what no longer fills the whole area.
+  for (Probe* probe : {&top, &kept, &erased, &untouched}) {
+    probe->paints = 0;
+    probe->filled = false;
+  }
+  kept.text = erased.text = "1";
+
+  const WindowSystem::Repaint repaints[] = {{keptWindow, false}, {erasedWindow, true}};
+  system_.repaintNow(window, repaints);
+  EXPECT_EQ(kept.paints, 1);
+  EXPECT_EQ(erased.paints, 1);
+  EXPECT_EQ(untouched.paints, 0);
+  EXPECT_EQ(top.paints, 0);
+  EXPECT_EQ(pixelAt(keptWindow, {2, 2}), 0x00FF00u) << "the earlier paint stays";
+  EXPECT_EQ(pixelAt(erasedWindow, {2, 2}), 0x191919u) << "the class colour";
+  EXPECT_EQ(pixelAt(untouchedWindow, {2, 2}), 0x00FF00u);
+
+  system_.showWindow(window, kShowHide);
+  system_.repaintNow(window, repaints);
+  EXPECT_EQ(kept.paints, 1);
 }
 
 TEST_F(WindowSystemWin32Test, GeometryIsInScreenAndClientCoordinates) {

@@ -40,14 +40,11 @@ void CanvasWin32::drawText(Point origin, const TextFont& font, std::string_view 
     return;
   }
   const std::wstring wide = widenUtf8(text);
-  HFONT created = fonts_.create(font);
+  useFont(font);
   SetBkMode(deviceContext_, OPAQUE);
   SetBkColor(deviceContext_, background);
   SetTextColor(deviceContext_, textColor);
-  HGDIOBJ oldFont = SelectObject(deviceContext_, created);
   TextOutW(deviceContext_, origin.x, origin.y, wide.c_str(), static_cast<int>(wide.size()));
-  SelectObject(deviceContext_, oldFont);
-  DeleteObject(created);
 }
 
 int CanvasWin32::textWidth(const TextFont& font, std::string_view text) {
@@ -55,11 +52,18 @@ int CanvasWin32::textWidth(const TextFont& font, std::string_view text) {
     return 0;
   }
   const std::wstring wide = widenUtf8(text);
-  HFONT created = fonts_.create(font);
-  HGDIOBJ oldFont = SelectObject(deviceContext_, created);
+  useFont(font);
   SIZE extent{};
   GetTextExtentPoint32W(deviceContext_, wide.c_str(), static_cast<int>(wide.size()), &extent);
-  SelectObject(deviceContext_, oldFont);
-  DeleteObject(created);
   return extent.cx;
+}
+
+// A selection is no small thing: the system looks the font up again (and Wine's X11 driver
+// reads the X resources for its smoothing). Our windows keep their own device context, so the
+// font of the last paint is usually still the one wanted.
+void CanvasWin32::useFont(const TextFont& font) {
+  HFONT wanted = fonts_.font(font);
+  if (GetCurrentObject(deviceContext_, OBJ_FONT) != wanted) {
+    SelectObject(deviceContext_, wanted);
+  }
 }

@@ -7,8 +7,8 @@
 class PanelFontsWin32;
 
 // Paints on the device context of one paint (BeginPaint to EndPaint) of a window, in its client
-// coordinates, with the panel's fonts from `fonts`. Brushes and fonts are made for one call and
-// deleted after it.
+// coordinates, with the panel's fonts from `fonts`. Brushes are made for one call and deleted
+// after it; the fonts are `fonts`' own, and the last one used stays selected in the context.
 class CanvasWin32 final : public Canvas {
  public:
   CanvasWin32(HDC deviceContext, PanelFontsWin32& fonts)
@@ -21,6 +21,8 @@ class CanvasWin32 final : public Canvas {
   int textWidth(const TextFont& font, std::string_view text) override;
 
  private:
+  void useFont(const TextFont& font);
+
   HDC deviceContext_;
   PanelFontsWin32& fonts_;
 };

@@ -59,8 +59,20 @@ PanelFontsWin32::PanelFontsWin32(std::wstring_view panelFace,
                                  std::span<const std::wstring_view> substitutes)
     : panelFace_(panelFace), substitutes_(substitutes) {}
 
-HFONT PanelFontsWin32::create(const TextFont& font) {
-  return createFont(heightFor(font.height), face());
+PanelFontsWin32::~PanelFontsWin32() {
+  for (const auto& [height, font] : fonts_) {
+    DeleteObject(font);
+  }
+}
+
+HFONT PanelFontsWin32::font(const TextFont& font) {
+  const auto known = fonts_.find(font.height);
+  if (known != fonts_.end()) {
+    return known->second;
+  }
+  HFONT created = createFont(heightFor(font.height), face());
+  fonts_.emplace(font.height, created);
+  return created;
 }
 
 const std::wstring& PanelFontsWin32::face() {

@@ -24,10 +24,15 @@ class PanelFontsWin32 {
   // `panelFace` and `substitutes` other than the defaults are for tests.
   explicit PanelFontsWin32(std::wstring_view panelFace = kPanelFace,
                            std::span<const std::wstring_view> substitutes = kSubstituteFaces);
+  ~PanelFontsWin32();
+  PanelFontsWin32(const PanelFontsWin32&) = delete;
+  PanelFontsWin32& operator=(const PanelFontsWin32&) = delete;
 
-  // A new font for `font` (the panel's face, whatever its name there; its cell height in
-  // pixels), for the caller to delete.
-  HFONT create(const TextFont& font);
+  // The font for `font` (the panel's face, whatever its name there; its cell height in pixels),
+  // made on its first use and kept until this object ends: the panel draws in a handful of
+  // heights, and a font that stays selected in a window's own device context needs no new
+  // selection at its next paint.
+  HFONT font(const TextFont& font);
 
   // The face the panel is drawn in, and the cell height it gets for `height`.
   const std::wstring& face();
@@ -42,4 +47,5 @@ class PanelFontsWin32 {
   bool substituted_ = false;
   std::wstring face_;
   std::map<int, int> heights_;  // asked cell height -> the substitute's, in pixels
+  std::map<int, HFONT> fonts_;  // by asked cell height
 };

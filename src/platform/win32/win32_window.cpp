@@ -63,12 +63,16 @@ LRESULT CALLBACK windowThunk(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPar
 
 }  // namespace
 
-// A paint that could not begin has no device context; its canvas then draws nothing.
+// A paint that could not begin has no device context; its canvas then draws nothing. A paint
+// of repaintNow draws on the context repaintNow got, and ends nothing itself.
 struct WindowSystemWin32::Paint {
   Paint(HWND hwnd, PanelFontsWin32& fonts)
-      : window(hwnd), canvas(BeginPaint(hwnd, &paint), fonts) {}
+      : window(hwnd), begun(true), canvas(BeginPaint(hwnd, &paint), fonts) {}
+  Paint(HWND hwnd, HDC direct, PanelFontsWin32& fonts)
+      : window(hwnd), begun(false), canvas(direct, fonts) {}
 
   HWND window;
+  bool begun;
   PAINTSTRUCT paint{};
   CanvasWin32 canvas;
 };
@@ -82,8 +86,9 @@ bool WindowSystemWin32::registerClass(const WindowClass& windowClass) {
   HINSTANCE instance = GetModuleHandleW(nullptr);
   WNDCLASSEXW record{};
   record.cbSize = sizeof record;
-  // Redrawn whole when resized, like every window of the panel.
-  record.style = CS_HREDRAW | CS_VREDRAW;
+  // Redrawn whole when resized, like every window of the panel. Each window keeps its own
+  // device context: what a paint selected (the panel's font) is still there at the next.
+  record.style = CS_HREDRAW | CS_VREDRAW | CS_OWNDC;
   record.lpfnWndProc = windowThunk;
   record.cbWndExtra = kExtraBytes;
   record.hInstance = instance;
@@ -161,10 +166,43 @@ void WindowSystemWin32::update(WindowHandle window) {
   RedrawWindow(toHwnd(window), nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
 }
 
+// Painting through the system's invalidation costs Wine (the program's second home) five
+// round trips to its server per window: finding the window to paint, its update region, its
+// visible region, hiding and showing the caret. Drawing on the window's own device context
+// costs one, for the visible region. What is drawn is the same: the window's own paint, on its
+// class colour where erasing was asked.
+void WindowSystemWin32::repaintNow(WindowHandle, std::span<const Repaint> windows) {
+  for (const Repaint& repaint : windows) {
+    HWND hwnd = toHwnd(repaint.window);
+    if (!IsWindowVisible(hwnd)) {
+      continue;  // painted in full when it shows
+    }
+    HDC context = GetDC(hwnd);
+    if (context == nullptr) {
+      continue;
+    }
+    if (repaint.erase) {
+      RECT area{};
+      GetClientRect(hwnd, &area);
+      FillRect(context, &area,
+               reinterpret_cast<HBRUSH>(GetClassLongPtrW(hwnd, GCLP_HBRBACKGROUND)));
+    }
+    directPaint_.emplace(repaint.window, context);
+    windowThunk(hwnd, WM_PAINT, 0, 0);
+    directPaint_.reset();
+    ReleaseDC(hwnd, context);
+  }
+}
+
 Canvas& WindowSystemWin32::beginPaint(WindowHandle window) {
   auto& paint = paints_[window];
   if (paint == nullptr) {
-    paint = std::make_unique<Paint>(toHwnd(window), *fonts_);
+    if (directPaint_ && directPaint_->first == window) {
+      paint =
+          std::make_unique<Paint>(toHwnd(window), static_cast<HDC>(directPaint_->second), *fonts_);
+    } else {
+      paint = std::make_unique<Paint>(toHwnd(window), *fonts_);
+    }
   }
   return paint->canvas;
 }
@@ -174,7 +212,9 @@ void WindowSystemWin32::endPaint(WindowHandle window) {
   if (found == paints_.end()) {
     return;
   }
-  EndPaint(found->second->window, &found->second->paint);
+  if (found->second->begun) {
+    EndPaint(found->second->window, &found->second->paint);
+  }
   paints_.erase(found);
 }
 
@@ -199,12 +239,38 @@ bool WindowSystemWin32::getMessage(WindowMessage& message) {
   return result > 0;
 }
 
+// How often a run of short waits looks at the queue, in milliseconds. Under Wine every look is
+// a round trip to its server (two with the wait), and a loop that waits a millisecond at a time
+// would make hundreds a second; a message now waits at most this long, which nobody sees.
+constexpr std::int64_t kMessageLookPeriodMs = 10;
+
+std::int64_t counterMilliseconds() {
+  LARGE_INTEGER count{};
+  LARGE_INTEGER frequency{};
+  QueryPerformanceCounter(&count);
+  QueryPerformanceFrequency(&frequency);
+  return count.QuadPart / frequency.QuadPart * 1000 +
+         count.QuadPart % frequency.QuadPart * 1000 / frequency.QuadPart;
+}
+
 bool WindowSystemWin32::waitMessageFor(int milliseconds) {
+  const std::int64_t nowMs = counterMilliseconds();
+  if (milliseconds < kMessageLookPeriodMs && lastLookMs_ &&
+      nowMs - *lastLookMs_ < kMessageLookPeriodMs) {
+    wake_.waitShort(milliseconds);
+    return false;
+  }
+  lastLookMs_ = nowMs;
   HANDLE wake = wake_.handle();
   const DWORD handles = wake != nullptr ? 1 : 0;
   // Input already in the queue ends the wait too, not only input that came since the last look.
-  return MsgWaitForMultipleObjectsEx(handles, &wake, static_cast<DWORD>(milliseconds), QS_ALLINPUT,
-                                     MWMO_INPUTAVAILABLE) == WAIT_OBJECT_0 + handles;
+  const DWORD woke = MsgWaitForMultipleObjectsEx(
+      handles, &wake, wake_.takeBack() ? 0 : static_cast<DWORD>(milliseconds), QS_ALLINPUT,
+      MWMO_INPUTAVAILABLE);
+  if (woke == WAIT_OBJECT_0 && handles == 1) {
+    wake_.takeBack();
+  }
+  return woke == WAIT_OBJECT_0 + handles;
 }
 
 WindowSystemWin32::WakeEvent::WakeEvent() : event_(CreateEventW(nullptr, FALSE, FALSE, nullptr)) {
@@ -220,9 +286,32 @@ WindowSystemWin32::WakeEvent::~WakeEvent() {
 }
 
 void WindowSystemWin32::WakeEvent::raise() {
+  raised_.store(1);
+  WakeByAddressSingle(&raised_);
   if (event_ != nullptr) {
     SetEvent(event_);
   }
+}
+
+// On the flag's address: a futex under Wine, no round trip to its server.
+void WindowSystemWin32::WakeEvent::waitShort(int milliseconds) {
+  if (takeBack()) {
+    return;
+  }
+  long notRaised = 0;
+  WaitOnAddress(&raised_, &notRaised, sizeof notRaised, static_cast<DWORD>(milliseconds));
+  takeBack();
+}
+
+// The flag first: a raise after it stays in the flag even when its event is reset here.
+bool WindowSystemWin32::WakeEvent::takeBack() {
+  if (raised_.exchange(0) == 0) {
+    return false;
+  }
+  if (event_ != nullptr) {
+    ResetEvent(event_);
+  }
+  return true;
 }
 
 LResult WindowSystemWin32::dispatchMessage(const WindowMessage& message) {

@@ -1,10 +1,13 @@
 #pragma once
 
+#include <atomic>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "platform/window_system.h"
 
@@ -35,6 +38,7 @@ class WindowSystemWin32 final : public WindowSystem {
 
   void invalidate(WindowHandle window, bool erase) override;
   void update(WindowHandle window) override;
+  void repaintNow(WindowHandle parent, std::span<const Repaint> windows) override;
   Canvas& beginPaint(WindowHandle window) override;
   void endPaint(WindowHandle window) override;
 
@@ -71,7 +75,8 @@ class WindowSystemWin32 final : public WindowSystem {
  private:
   struct Paint;  // one BeginPaint..EndPaint of one window
 
-  // An auto-reset event: the wait that sees it raised also takes it back.
+  // An auto-reset event for the wait on messages and a flag in the process's own memory for the
+  // short waits: the wait that sees either raised also takes it back.
   class WakeEvent final : public WakeSignal {
    public:
     WakeEvent();
@@ -80,15 +85,25 @@ class WindowSystemWin32 final : public WindowSystem {
     WakeEvent& operator=(const WakeEvent&) = delete;
     void raise() override;
     void* handle() const { return event_; }
+    // Returns when raised or after `milliseconds`, without looking at messages.
+    void waitShort(int milliseconds);
+    // Takes back a raise not yet waited for, from the flag and the event: true if there was one.
+    bool takeBack();
 
    private:
     void* event_ = nullptr;  // HANDLE
+    std::atomic<long> raised_{0};
   };
 
   // The procedure of each class registered through this object, by UTF-8 class name.
   std::map<std::string, WindowProcedure, std::less<>> procedures_;
   std::map<WindowHandle, std::unique_ptr<Paint>> paints_;
+  // The window that repaintNow paints and the device context it got for it, while its paint
+  // runs.
+  std::optional<std::pair<WindowHandle, void*>> directPaint_;  // void*: HDC
   std::unique_ptr<PanelFontsWin32> fonts_;
   WakeEvent wake_;
+  // When waitMessageFor last looked at the queue, in milliseconds of the performance counter.
+  std::optional<std::int64_t> lastLookMs_;
   MessageFilter filter_;
 };
