@@ -8,7 +8,7 @@ void SleeperWin32::sleepMilliseconds(int milliseconds) {
 
 // The performance counter, not the tick count: the tick count moves in system ticks (15.6 ms on
 // many machines), which a 1 ms pass would see standing still for a dozen passes.
-std::int64_t SleeperWin32::nowMilliseconds() {
+std::int64_t SleeperWin32::counterMilliseconds() {
   static const std::int64_t countsPerSecond = [] {
     LARGE_INTEGER frequency{};
     QueryPerformanceFrequency(&frequency);

@@ -5,6 +5,7 @@
 #include "platform/win32/win32_canvas.h"
 #include "platform/win32/win32_handle.h"
 #include "platform/win32/win32_panel_fonts.h"
+#include "platform/win32/win32_sleeper.h"
 #include "platform/win32/win32_text.h"
 
 namespace {
@@ -244,17 +245,8 @@ bool WindowSystemWin32::getMessage(WindowMessage& message) {
 // would make hundreds a second; a message now waits at most this long, which nobody sees.
 constexpr std::int64_t kMessageLookPeriodMs = 10;
 
-std::int64_t counterMilliseconds() {
-  LARGE_INTEGER count{};
-  LARGE_INTEGER frequency{};
-  QueryPerformanceCounter(&count);
-  QueryPerformanceFrequency(&frequency);
-  return count.QuadPart / frequency.QuadPart * 1000 +
-         count.QuadPart % frequency.QuadPart * 1000 / frequency.QuadPart;
-}
-
 bool WindowSystemWin32::waitMessageFor(int milliseconds) {
-  const std::int64_t nowMs = counterMilliseconds();
+  const std::int64_t nowMs = SleeperWin32::counterMilliseconds();
   if (milliseconds < kMessageLookPeriodMs && lastLookMs_ &&
       nowMs - *lastLookMs_ < kMessageLookPeriodMs) {
     wake_.waitShort(milliseconds);
