@@ -1,25 +1,11 @@
 #include "platform/linux/linux_platform.h"
 
-#include <sys/prctl.h>
-
-#include <cerrno>
-
-#include "platform/posix/posix_report.h"
+#include "platform/posix/posix_timer_slack.h"
 #include "platform/x11/x11_report.h"
-
-namespace {
-
-// How late the kernel may end the calling thread's timed waits, in nanoseconds. The default
-// (50 us) would stretch every wait of the main loop's 1 ms pass period by that much.
-constexpr unsigned long kTimerSlackNs = 1000;
-
-}  // namespace
 
 std::unique_ptr<PlatformLinux> PlatformLinux::open() {
   // The main thread opens the platform; the reader thread it starts later inherits the slack.
-  if (::prctl(PR_SET_TIMERSLACK, kTimerSlackNs) != 0) {
-    reportPosixFailure("cannot set the timer slack", errno);
-  }
+  tightenTimerSlack();
   // First, while the process has no other thread and nothing open that the guardian could keep.
   auto guardian = std::make_unique<GuardianLinux>();
   std::unique_ptr<DisplayX11> display = DisplayX11::open();
